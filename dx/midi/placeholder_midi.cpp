@@ -1,0 +1,8 @@
+// Silent stand-ins until the sequencer lands.
+#include "dx/midi/midi.h"
+
+namespace dx {
+void dxmidiclose() {}
+void dxmidisuspend() {}
+void dxmidiresume() {}
+}  // namespace dx

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# One command from a fresh Debian 12 to a running game or a finished test run:
+#   scripts/setup.sh play [floor-set]   install what is missing, build, start the game
+#   scripts/setup.sh test               install what is missing, build, run every test
+#   scripts/setup.sh build              install what is missing, build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=${1:-play}
+shift || true
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local wanted missing=()
+  wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' deps/debian-packages.txt)
+  for p in $wanted; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {  # build DIR TYPE
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" >/dev/null
+  cmake --build "$1" -j "$jobs"
+}
+
+install_packages
+case "$mode" in
+  play)
+    build build RelWithDebInfo
+    exec ./build/game/vardelin "$@"
+    ;;
+  build)
+    build build RelWithDebInfo
+    ;;
+  test)
+    build build RelWithDebInfo
+    (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+    echo "== Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
+    build build-asan Asan
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+    ;;
+  *)
+    echo "usage: scripts/setup.sh play [floor-set] | test | build" >&2
+    exit 2
+    ;;
+esac
