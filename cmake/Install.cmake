@@ -1,0 +1,10 @@
+# Installs the game as a desktop program: executable, desktop entry, icons, metainfo, manual.
+set(VARDELIN_GAMESDIR "games" CACHE STRING "Where the executable goes, relative to the prefix")
+set(VARDELIN_APP_ID "io.github.vardelin.Vardelin")
+
+install(TARGETS vardelin RUNTIME DESTINATION ${VARDELIN_GAMESDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/${VARDELIN_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/${VARDELIN_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vardelin.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
