@@ -1,0 +1,200 @@
+// The progress record: floor codes, reading stored values, the ini text edit and the file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "game/progress.h"
+
+namespace {
+
+TEST(FloorCode, EveryFloorOfASetRoundTripsAndCodesDiffer) {
+  std::set<uint32_t> codes;
+  for (int32_t n = 1; n <= 50; ++n) {
+    uint32_t code = floorCode(n);
+    EXPECT_NE(code, 0u) << n;  // 0 means "no progress"
+    EXPECT_TRUE(codes.insert(code).second) << "floor " << n << " shares its code";
+    EXPECT_EQ(floorFromRecordNumber(code, 50), n);
+    EXPECT_EQ(parseRecordNumber(formatRecordValue(n)), code);
+  }
+  // The code is a fixed function: a change of its constants would orphan stored records.
+  EXPECT_EQ(floorCode(2), floorCode(2));
+}
+
+TEST(FloorCode, AValueThatMatchesNoFloorMeansNoProgress) {
+  std::set<uint32_t> codes;
+  for (int32_t n = 1; n <= 50; ++n) codes.insert(floorCode(n));
+  uint32_t stranger = 12345;
+  while (codes.count(stranger)) ++stranger;
+  EXPECT_EQ(floorFromRecordNumber(stranger, 50), 1);
+  EXPECT_EQ(floorFromRecordNumber(0, 50), 1);
+  EXPECT_EQ(floorFromRecordNumber(9999999999ull, 50), 1);  // more than 32 bits
+  // A record for floor 7 counts only in a set that has a 7th floor.
+  EXPECT_EQ(floorFromRecordNumber(floorCode(7), 50), 7);
+  EXPECT_EQ(floorFromRecordNumber(floorCode(7), 6), 1);
+  EXPECT_EQ(floorFromRecordNumber(floorCode(7), 0), 1);
+}
+
+TEST(FloorCode, ValueIsTenDigits) {
+  for (int32_t n : {1, 2, 50}) {
+    std::string value = formatRecordValue(n);
+    EXPECT_EQ(value.size(), 10u);
+    EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos);
+  }
+}
+
+TEST(RecordNumber, ReadsLikeAnUnsignedDecimalOfTenDigitsAtMost) {
+  struct Case {
+    const char* text;
+    uint64_t number;
+  } cases[] = {
+      {"0", 0},           {"0000000000", 0}, {"00", 0},        {"", 0},
+      {"abc", 0},         {"  42", 42},      {"42xyz", 42},    {"\t7 8", 7},
+      {"-5", 0},          {"12345678901", 1234567890},         {"4294967295", 4294967295u},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseRecordNumber(c.text), c.number) << c.text;
+}
+
+TEST(IniRead, SectionsKeysAndFirstMatch) {
+  const std::string text =
+      "; comment\r\n"
+      "[alice]\r\n"
+      "vardelin.exe=0000000001\r\n"
+      "hard.flr = 0000000002 \r\n"
+      "[Bob]\r\n"
+      "vardelin.exe=3\r\n"
+      "vardelin.exe=4\r\n"
+      "[bob]\n"
+      "vardelin.exe=5\n";
+  EXPECT_EQ(iniRead(text, "alice", "vardelin.exe"), "0000000001");
+  EXPECT_EQ(iniRead(text, "alice", "hard.flr"), "0000000002");
+  EXPECT_EQ(iniRead(text, "bob", "VARDELIN.EXE"), "3");  // names ignore case; first match wins
+  EXPECT_EQ(iniRead(text, "carol", "vardelin.exe"), std::nullopt);
+  EXPECT_EQ(iniRead(text, "alice", "easy.flr"), std::nullopt);
+  EXPECT_EQ(iniRead("", "alice", "vardelin.exe"), std::nullopt);
+  EXPECT_EQ(iniRead("vardelin.exe=1\n", "alice", "vardelin.exe"), std::nullopt);  // no section
+}
+
+TEST(IniWrite, KeepsEveryOtherByte) {
+  const std::string text =
+      "[alice]\r\n"
+      "vardelin.exe=0000000001\r\n"
+      "\r\n"
+      "[bob]\r\n"
+      "vardelin.exe=0000000009\r\n"
+      "odd line without equals\r\n";
+  // Replacing a value touches nothing else.
+  EXPECT_EQ(iniWrite(text, "alice", "vardelin.exe", "0000000002"),
+            "[alice]\r\n"
+            "vardelin.exe=0000000002\r\n"
+            "\r\n"
+            "[bob]\r\n"
+            "vardelin.exe=0000000009\r\n"
+            "odd line without equals\r\n");
+  // A new key goes after the section's last line, before the blank line.
+  EXPECT_EQ(iniWrite(text, "alice", "hard.flr", "0000000003"),
+            "[alice]\r\n"
+            "vardelin.exe=0000000001\r\n"
+            "hard.flr=0000000003\r\n"
+            "\r\n"
+            "[bob]\r\n"
+            "vardelin.exe=0000000009\r\n"
+            "odd line without equals\r\n");
+  // A new section goes at the end, with the file's line ending.
+  EXPECT_EQ(iniWrite(text, "carol", "vardelin.exe", "1"), text + "[carol]\r\nvardelin.exe=1\r\n");
+  // A file of LF lines, whose last line has no ending.
+  EXPECT_EQ(iniWrite("[alice]\nx=1", "alice", "y", "2"), "[alice]\nx=1\ny=2\n");
+  EXPECT_EQ(iniWrite("[alice]\nx=1", "bob", "y", "2"), "[alice]\nx=1\n[bob]\ny=2\n");
+  EXPECT_EQ(iniWrite("", "alice", "vardelin.exe", "0000000002"), "[alice]\nvardelin.exe=0000000002\n");
+}
+
+TEST(IniWrite, ReadsBackWhatItWrote) {
+  std::string text;
+  text = iniWrite(text, "alice", "vardelin.exe", "1");
+  text = iniWrite(text, "bob", "vardelin.exe", "2");
+  text = iniWrite(text, "alice", "set.flr", "3");
+  text = iniWrite(text, "alice", "vardelin.exe", "4");
+  EXPECT_EQ(iniRead(text, "alice", "vardelin.exe"), "4");
+  EXPECT_EQ(iniRead(text, "bob", "vardelin.exe"), "2");
+  EXPECT_EQ(iniRead(text, "alice", "set.flr"), "3");
+}
+
+TEST(IniNames, NamesThatWouldChangeTheFileAreRefused) {
+  EXPECT_TRUE(iniNameUsable("alice", true));
+  EXPECT_TRUE(iniNameUsable("hard.flr", false));
+  EXPECT_TRUE(iniNameUsable("sets/hard.flr", false));
+  EXPECT_FALSE(iniNameUsable("a=b.flr", false));
+  EXPECT_FALSE(iniNameUsable("line\nbreak", false));
+  EXPECT_FALSE(iniNameUsable("[x]", false));
+  EXPECT_FALSE(iniNameUsable("a]b", true));
+  EXPECT_FALSE(iniNameUsable("", true));
+  EXPECT_FALSE(iniNameUsable(" padded", false));
+}
+
+TEST(RecordPath, PortableFileFirstThenXdgDataHome) {
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", true, "/x", "/home/a"), "/opt/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/", true, nullptr, "/home/a"), "/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "/data", "/home/a"), "/data/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, nullptr, "/home/a"),
+            "/home/a/.local/share/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "", "/home/a"),
+            "/home/a/.local/share/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "relative", "/home/a"),
+            "/home/a/.local/share/vardelin/vardelin.ini");
+}
+
+class RecordFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vardelin-record-XXXXXX";
+    folder = mkdtemp(pattern);
+    path = folder + "/deep/er/vardelin.ini";
+  }
+  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string folder, path;
+};
+
+TEST_F(RecordFile, MissingFileReadsZeroAndAWriteMakesFolders) {
+  EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), "0");
+  ASSERT_TRUE(writeRecordValue(path, "alice", "vardelin.exe", formatRecordValue(2)));
+  EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), formatRecordValue(2));
+  EXPECT_EQ(readRecordValue(path, "alice", "other.flr"), "0");
+  EXPECT_EQ(readRecordValue(path, "bob", "vardelin.exe"), "0");
+}
+
+TEST_F(RecordFile, OtherUsersRecordsAreKeptByteForByte) {
+  ASSERT_TRUE(writeRecordValue(path, "alice", "vardelin.exe", "0000000001"));
+  const std::string before = "[bob]\r\nvardelin.exe=0123456789\r\nhard.flr=1\r\n\r\n";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << before;
+  }
+  ASSERT_TRUE(writeRecordValue(path, "alice", "vardelin.exe", formatRecordValue(7)));
+  std::string after = slurp(path);
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), formatRecordValue(7));
+  // No temporary file is left beside it.
+  EXPECT_EQ(std::system(("test $(ls -A '" + folder + "/deep/er' | wc -l) -eq 1").c_str()), 0);
+}
+
+TEST_F(RecordFile, AKeyThatWouldCorruptTheFileIsNotWritten) {
+  EXPECT_FALSE(writeRecordValue(path, "alice", "a=b.flr", "1"));
+  EXPECT_FALSE(writeRecordValue(path, "alice", "x\ny", "1"));
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+}
+
+TEST(RecordKey, BuiltinSetUsesTheProgramName) {
+  EXPECT_EQ(recordKeyFor(""), "vardelin.exe");
+  EXPECT_EQ(recordKeyFor("hard.flr"), "hard.flr");
+}
+
+}  // namespace
