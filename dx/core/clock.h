@@ -13,6 +13,7 @@ class ClockSource {
   virtual uint64_t nanoseconds() = 0;     // monotonic, arbitrary origin
   virtual void sleepfor(uint32_t ms) = 0; // let time pass without using the processor
   virtual void yield() = 0;               // give up the rest of the time slice (Sleep(0))
+  virtual void presented() {}             // a frame was shown (a virtual clock may advance)
 };
 
 // The clock source in force; the real monotonic clock unless a test installed another.
