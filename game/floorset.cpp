@@ -1,0 +1,76 @@
+// Loading the floor set from the embedded resource or a file, and the board being played.
+#include "game/floorset.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "dx/data/resources.h"
+#include "dx/shell/error.h"
+
+FloorSet floorSet;
+char recordKey[260] = "";
+Board board;
+
+void loadBuiltinFloorSet() {
+  const dx::ResourceEntry* resource =
+      dx::dxfindresource(&dx::dxprogramresources, "FLOORDATA", dx::RT_RCDATA, nullptr);
+  if (resource) readBuiltinFloorSet(resource->bytes, resource->size, floorSet);
+  else readBuiltinFloorSet(nullptr, 0, floorSet);
+  recordKey[0] = '\0';
+}
+
+void recordKeyFor(const char* path, char (&out)[260]) {
+  const char* name = std::strrchr(path, '\\');
+  name = name ? name + 1 : path;
+  size_t length = std::strlen(name);
+  if (length > sizeof out - 1) {
+    length = sizeof out - 1;
+    // Step back over continuation bytes so that no character is cut in half.
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(out, name, length);
+  out[length] = '\0';
+}
+
+void loadFloorFile(const char* openPath, const char* shownPath) {
+  recordKeyFor(shownPath, recordKey);
+  floorSet = FloorSet{};
+  const int fd = ::open(openPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd >= 0) ::close(fd);
+    dx::dxfatal("フロアファイル \"%s\" は開けません。", shownPath);
+  }
+  auto readBytes = [fd](uint8_t* into, size_t size) -> size_t {
+    for (;;) {
+      const ssize_t got = ::read(fd, into, size);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) return 0;
+    }
+  };
+  const FloorSetReadResult result = readFloorSetFile(readBytes, floorSet);
+  ::close(fd);
+  switch (result) {
+    case FloorSetReadResult::Ok: return;
+    case FloorSetReadResult::WrongVersion: dx::dxfatal("バージョンが違います。");
+    case FloorSetReadResult::NotValid:
+      dx::dxfatal("フロアファイル \"%s\" は正しくありません。", shownPath);
+  }
+}
+
+void setupFloor(int n) {
+  if (n >= 1 && n <= int(floorSet.floors.size())) {
+    setupFloor(board, floorSet.floors[n - 1]);
+    return;
+  }
+  FLOORDATA walled{};
+  std::memset(walled.tiles, Wall, sizeof walled.tiles);
+  setupFloor(board, walled);
+}
+
+bool isBlocked(int x, int y) { return isBlocked(board, x, y); }
+bool stepBoard(WantedDirection wanted) { return stepBoard(board, wanted); }

@@ -1,0 +1,307 @@
+// The floor rules: building a board from a floor and advancing it by one step.
+#include "game/rules/board.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Directions by random index: left, right, up, down.
+constexpr Direction kRandomDirections[4] = {kLeft, kRight, kUp, kDown};
+
+bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
+
+// The rules rely on a wall border; reading through these keeps a floor without one safe.
+int32_t cellValue(const Board& b, int x, int y) { return inGrid(x, y) ? b.cell[y][x] : Wall; }
+int32_t occupant(const Board& b, int x, int y) { return inGrid(x, y) ? b.occupancy[y][x] : -1; }
+void setOccupant(Board& b, int x, int y, int32_t slot) {
+  if (inGrid(x, y)) b.occupancy[y][x] = slot;
+}
+void markDirty(Board& b, int x, int y) {
+  if (inGrid(x, y)) b.dirty[y][x] = 1;
+}
+
+// The four cells that a thing at this pixel position covers.
+void markCovered(Board& b, int32_t px, int32_t py) {
+  markDirty(b, px >> 5, py >> 5);
+  markDirty(b, (px + 31) >> 5, py >> 5);
+  markDirty(b, px >> 5, (py + 31) >> 5);
+  markDirty(b, (px + 31) >> 5, (py + 31) >> 5);
+}
+
+bool aligned(int32_t px, int32_t py) { return (px & 31) == 0 && (py & 31) == 0; }
+bool isGenerator(int32_t v) { return v >= kGeneratorFirst && v <= kGeneratorLast; }
+bool isAbsorber(int32_t v) { return v >= kAbsorberRest && v <= 999; }
+
+// A caller's answer reduced to one of the five allowed directions.
+Direction sanitized(Direction d) {
+  const Direction c{d.dx > 0 ? 1 : d.dx < 0 ? -1 : 0, d.dy > 0 ? 1 : d.dy < 0 ? -1 : 0};
+  return (c.dx != 0 && c.dy != 0) ? kNone : c;
+}
+
+void clearSlot(Board& b, int slot) { b.blocks[slot] = Block{}; }
+
+// A: what the mage does when he stands between moves. Returns true on touching the crystal;
+// sets `kicked` to the slot he kicked, if any.
+bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
+  Mage& m = b.mage;
+  Direction d = arrowDirection(cellValue(b, m.cellX, m.cellY));
+  bool carried = !d.none();
+  for (;;) {
+    if (!carried) {
+      d = sanitized(wanted());
+      if (!d.none()) m.facing = facingOf(d);
+    }
+    const int tx = m.cellX + d.dx;
+    const int ty = m.cellY + d.dy;
+    const int32_t slot = occupant(b, tx, ty);
+    const int32_t v = cellValue(b, tx, ty);
+    if (slot != -1) {
+      if (carried) {
+        carried = false;
+        continue;
+      }
+      Block& block = b.blocks[slot];
+      if (aligned(block.pixelX, block.pixelY)) {
+        block.dx = d.dx;
+        block.dy = d.dy;
+        kicked = slot;
+      }
+      return false;
+    }
+    if (v == Crystal) {
+      m.dx = d.dx;
+      m.dy = d.dy;
+      return true;
+    }
+    if (isBlocked(b, tx, ty) || v == Fire || v >= kGeneratorFirst) {
+      if (carried) {
+        carried = false;
+        continue;
+      }
+      return false;
+    }
+    m.dx = d.dx;
+    m.dy = d.dy;
+    m.cellX = tx;
+    m.cellY = ty;
+    return false;
+  }
+}
+
+// B: the mage moves 2 pixels a step.
+void moveMage(Board& b) {
+  Mage& m = b.mage;
+  markCovered(b, m.pixelX, m.pixelY);
+  m.pixelX += 2 * m.dx;
+  m.pixelY += 2 * m.dy;
+  if (aligned(m.pixelX, m.pixelY)) m.dx = m.dy = 0;
+}
+
+// C, for one block: fires, arrows, waiting, and 8 pixels of motion.
+void moveBlock(Board& b, int slot, bool isKicked) {
+  Block& k = b.blocks[slot];
+  if (k.dx == 0 && k.dy == 0) return;
+  if (aligned(k.pixelX, k.pixelY)) {
+    const int x = k.cellX;
+    const int y = k.cellY;
+    int32_t& v = b.cell[y][x];  // a live block always stands inside the grid
+    if (v == Fire) {
+      v = Empty;
+      --b.firesLeft;
+      if (!k.gold) {
+        clearSlot(b, slot);
+        setOccupant(b, x, y, -1);
+        markDirty(b, x, y);
+        return;
+      }
+    }
+    Direction f = arrowDirection(v);
+    bool waits = !f.none();
+    if (!waits) {
+      f = {k.dx, k.dy};
+      waits = isGenerator(v);
+    }
+    if (isBlocked(b, x + f.dx, y + f.dy)) {
+      if (waits && !isKicked) return;
+      if (waits) {
+        f = {k.dx, k.dy};
+        if (isBlocked(b, x + f.dx, y + f.dy)) return;
+      } else {
+        f = kNone;
+      }
+    }
+    k.dx = f.dx;
+    k.dy = f.dy;
+    if (!f.none()) {
+      setOccupant(b, x, y, -1);
+      setOccupant(b, x + f.dx, y + f.dy, slot);
+      k.cellX = x + f.dx;
+      k.cellY = y + f.dy;
+    }
+  }
+  markCovered(b, k.pixelX, k.pixelY);
+  k.pixelX += 8 * k.dx;
+  k.pixelY += 8 * k.dy;
+}
+
+int firstFreeSlot(const Board& b) {
+  for (int i = 0; i < kMaxBlocks; ++i)
+    if (!b.blocks[i].live()) return i;
+  return -1;
+}
+
+// A new block's way, drawn among the open neighbours. The caller guarantees one is open; a
+// source that keeps drawing closed ways is given up on after many draws, taking the first
+// open way, so that no source can stall the step.
+Direction drawDirection(const Board& b, int x, int y, RandomSource random) {
+  for (int draw = 0; draw < 1000; ++draw) {
+    const Direction d = kRandomDirections[((random() % 4) + 4) % 4];
+    if (!isBlocked(b, x + d.dx, y + d.dy)) return d;
+  }
+  for (const Direction d : kRandomDirections)
+    if (!isBlocked(b, x + d.dx, y + d.dy)) return d;
+  return kNone;
+}
+
+// D, for one generator cell.
+void runGenerator(Board& b, int x, int y, RandomSource random) {
+  int32_t& v = b.cell[y][x];
+  markDirty(b, x, y);
+  if (v == 800 || v == 832 || v == 833) {
+    const bool boxedIn = isBlocked(b, x, y - 1) && isBlocked(b, x, y + 1) &&
+                         isBlocked(b, x - 1, y) && isBlocked(b, x + 1, y);
+    if (boxedIn) {
+      if (v == 832) v = 833;
+      return;
+    }
+  }
+  if (v != 800) {
+    --v;
+    return;
+  }
+  const int slot = firstFreeSlot(b);
+  if (slot >= 0) {
+    // Not entered in the occupancy grid: the block registers when it first moves.
+    const Direction d = drawDirection(b, x, y, random);
+    Block& k = b.blocks[slot];
+    k = Block{};
+    k.pixelX = 32 * x;
+    k.pixelY = 32 * y;
+    k.dx = d.dx;
+    k.dy = d.dy;
+    k.cellX = x;
+    k.cellY = y;
+  }
+  v = 898;
+}
+
+// D, for one absorber cell.
+void runAbsorber(Board& b, int x, int y) {
+  int32_t& v = b.cell[y][x];
+  const int32_t slot = b.occupancy[y][x];
+  if (slot != -1) {
+    const Block& k = b.blocks[slot];
+    if (aligned(k.pixelX, k.pixelY) && !k.gold) {
+      clearSlot(b, slot);
+      b.occupancy[y][x] = -1;
+      v = kAbsorberSwallowed;
+      markDirty(b, x, y);
+      return;
+    }
+  }
+  if (v > kAbsorberRest) {
+    --v;
+    markDirty(b, x, y);
+  }
+}
+
+}  // namespace
+
+int cRandom() { return std::rand(); }
+
+Direction arrowDirection(int32_t v) {
+  switch (v) {
+    case ArrowUp: return kUp;
+    case ArrowDown: return kDown;
+    case ArrowLeft: return kLeft;
+    case ArrowRight: return kRight;
+    default: return kNone;
+  }
+}
+
+int facingOf(Direction d) {
+  if (d.dy > 0) return 0;
+  if (d.dx < 0) return 1;
+  if (d.dy < 0) return 2;
+  return 3;
+}
+
+void setupFloor(Board& board, const FLOORDATA& floor) {
+  board.firesLeft = 0;
+  board.mage = Mage{};
+  for (Block& k : board.blocks) k = Block{};
+  int nextSlot = 0;
+  for (int y = 0; y < kFloorHeight; ++y) {
+    for (int x = 0; x < kFloorWidth; ++x) {
+      const uint8_t c = floor.tiles[y][x];
+      int32_t& v = board.cell[y][x];
+      v = c;
+      board.occupancy[y][x] = -1;
+      switch (c) {
+        case Ice:
+        case GoldIce:
+          v = Empty;
+          if (nextSlot < kMaxBlocks) {  // blocks past the 200th are left out
+            Block& k = board.blocks[nextSlot];
+            k.pixelX = 32 * x;
+            k.pixelY = 32 * y;
+            k.cellX = x;
+            k.cellY = y;
+            k.gold = c == GoldIce;
+            board.occupancy[y][x] = nextSlot++;
+          }
+          break;
+        case Fire:
+        case Crystal: ++board.firesLeft; break;
+        case Generator: v = kGeneratorLast; break;
+        case Absorber: v = kAbsorberRest; break;
+        case Start:
+          v = Empty;
+          board.mage.cellX = x;
+          board.mage.cellY = y;
+          break;
+        default: break;
+      }
+    }
+  }
+  board.mage.pixelX = 32 * board.mage.cellX;
+  board.mage.pixelY = 32 * board.mage.cellY;
+  std::memset(board.dirty, 1, sizeof board.dirty);
+}
+
+bool isBlocked(const Board& board, int x, int y) {
+  if (!inGrid(x, y)) return true;
+  const int32_t v = board.cell[y][x];
+  return board.occupancy[y][x] != -1 || v == Wall || isGenerator(v) ||
+         (x == board.mage.cellX && y == board.mage.cellY);
+}
+
+bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
+  int kicked = -1;
+  if (board.mage.dx == 0 && board.mage.dy == 0) {
+    if (decideMage(board, wanted, kicked)) return true;
+  }
+  moveMage(board);
+  for (int slot = 0; slot < kMaxBlocks; ++slot)
+    if (slot != kicked) moveBlock(board, slot, false);
+  if (kicked >= 0) moveBlock(board, kicked, true);
+  for (int y = 0; y < kFloorHeight; ++y) {
+    for (int x = 0; x < kFloorWidth; ++x) {
+      const int32_t v = board.cell[y][x];
+      if (isGenerator(v)) runGenerator(board, x, y, random);
+      else if (isAbsorber(v)) runAbsorber(board, x, y);
+    }
+  }
+  return false;
+}

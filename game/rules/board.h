@@ -1,0 +1,83 @@
+// The live state of a floor (Board, Mage, Block) and the rules that advance it by one step.
+#pragma once
+
+#include <cstdint>
+
+#include "game/rules/floor_set.h"
+#include "game/rules/function_ref.h"
+
+// A direction (dx, dy), each part -1, 0 or +1; none is (0, 0).
+struct Direction {
+  int dx = 0;
+  int dy = 0;
+  bool none() const { return dx == 0 && dy == 0; }
+  friend bool operator==(const Direction&, const Direction&) = default;
+};
+
+constexpr Direction kNone{0, 0};
+constexpr Direction kDown{0, 1};
+constexpr Direction kLeft{-1, 0};
+constexpr Direction kUp{0, -1};
+constexpr Direction kRight{1, 0};
+
+// Generator cells hold their counter, absorbers theirs.
+constexpr int32_t kGeneratorFirst = 800;
+constexpr int32_t kGeneratorLast = 899;
+constexpr int32_t kAbsorberRest = 900;
+constexpr int32_t kAbsorberSwallowed = 930;
+
+struct Mage {
+  int32_t pixelX = 0;  // relative to the board's top-left corner
+  int32_t pixelY = 0;
+  int32_t dx = 0;  // step direction; (0, 0) at rest
+  int32_t dy = 0;
+  int32_t cellX = 0;  // already the target cell while he moves
+  int32_t cellY = 0;
+  int32_t facing = 0;  // 0 down, 1 left, 2 up, 3 right
+};
+
+// A slot whose pixelX is 0 is free (column 0 is wall, so no live block stands there).
+struct Block {
+  int32_t pixelX = 0;
+  int32_t pixelY = 0;
+  int32_t dx = 0;  // (0, 0) at rest
+  int32_t dy = 0;
+  int32_t cellX = 0;  // the cell it is registered in; already the target while it moves
+  int32_t cellY = 0;
+  uint8_t gold = 0;  // 1 for gold ice
+  bool live() const { return pixelX != 0; }
+};
+
+struct Board {
+  // Indexed [y][x]. The tile code, except: ice, gold ice and start cells hold Empty, a
+  // generator holds its counter (800..899), an absorber its counter (900..930, resting at 900).
+  int32_t cell[kFloorHeight][kFloorWidth];
+  int32_t occupancy[kFloorHeight][kFloorWidth];  // slot registered in the cell, or -1
+  uint8_t dirty[kFloorHeight][kFloorWidth];      // background to repaint; the drawing clears it
+  Mage mage;
+  Block blocks[kMaxBlocks];
+  int32_t firesLeft = 0;  // fires and crystals at the start, less each fire put out
+};
+
+// Answers the player's wanted direction: none, up, down, left or right.
+using WantedDirection = FunctionRef<Direction()>;
+// A pseudo-random number, non-negative (the C library's rand by default).
+using RandomSource = FunctionRef<int()>;
+
+int cRandom();
+
+void setupFloor(Board& board, const FLOORDATA& floor);
+
+// True when the cell is closed to blocks: a registered block, a wall, a generator, the
+// mage's cell. Cells outside the grid count as walls.
+bool isBlocked(const Board& board, int x, int y);
+
+// One step of the rules. `wanted` is called at most once, and only when the mage stands
+// between moves and is not carried on. Returns true when the mage touched the crystal; the
+// crystal's cell is then his cell plus his step direction.
+bool stepBoard(Board& board, WantedDirection wanted, RandomSource random = cRandom);
+
+// The direction of an arrow tile (4..7); none for anything else.
+Direction arrowDirection(int32_t cellValue);
+// The facing code of one of the four directions (0 down, 1 left, 2 up, 3 right).
+int facingOf(Direction d);
