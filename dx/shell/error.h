@@ -37,6 +37,8 @@ const std::string& dxpendingmessage();
 // The status requested by dxexit, and whether one was requested.
 bool dxexitrequested();
 int dxexitcode();
+// Forgets the pending message and the requested exit (tests that caught them).
+void dxclearending();
 
 // Formats like printf into at most 1000 bytes (terminator included), cutting longer text at a
 // character boundary of UTF-8; null format gives "Application Error.".

@@ -1,0 +1,128 @@
+// Fatal errors, the error box and the ways the program ends.
+#include "dx/shell/error.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "dx/core/state.h"
+#include "dx/shell/shell.h"
+#include "dx/shell/testmode.h"
+
+namespace dx {
+namespace {
+
+std::string pending;
+bool exitRequested = false;
+int exitCode = 0;
+
+constexpr size_t messageLimit = 1000;  // bytes, terminator included
+
+bool headless() {
+  if (dxintestmode()) return true;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+    return true;
+  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+[[noreturn]] void endNow() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(1);  // no further clean-up runs: the library is already torn down
+}
+
+}  // namespace
+
+std::string dxformatmessage(const char* format, va_list args) {
+  if (!format) return "Application Error.";
+  char text[messageLimit];
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  if (length < 0) return std::string();
+  size_t kept = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
+  if (kept < static_cast<size_t>(length)) {
+    // Cut text never ends inside a UTF-8 character.
+    size_t start = kept;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) {
+      const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+      const size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (need > 1 && kept - (start - 1) < need) kept = start - 1;
+    }
+  }
+  return std::string(text, kept);
+}
+
+void dxshowerrorbox(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", dxstate.dxcaption[0] ? dxstate.dxcaption : "dx", message.c_str());
+  if (headless()) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, dxstate.dxcaption[0] ? dxstate.dxcaption : "dx",
+                           message.c_str(), nullptr);
+}
+
+void dxerror(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = dxformatmessage(format, args);
+  va_end(args);
+  pending = message;
+  throw dx_runtime_error(message);
+}
+
+void dxexit(int code) {
+  dxterm();
+  exitRequested = true;
+  exitCode = code;
+  throw dx_terminate_exception();
+}
+
+void dxfatal(const char* format, ...) {
+  dxterm();
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    const std::string message = dxformatmessage(format, args);
+    va_end(args);
+    dxshowerrorbox(message);
+  }
+  endNow();
+}
+
+void dxonterminate() {
+  dxterm();
+  if (!pending.empty()) {
+    dxshowerrorbox(pending);
+    endNow();
+  }
+  if (exitRequested) std::exit(exitCode);
+  // Some other exception escaped: no box, but say what it was for whoever reads stderr.
+  if (std::exception_ptr escaped = std::current_exception()) {
+    try {
+      std::rethrow_exception(escaped);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
+    } catch (...) {
+      std::fprintf(stderr, "%s: unexpected exception\n", dxstate.dxcaption);
+    }
+  }
+  dxfatal(nullptr);
+}
+
+void dxonabort(int) { dxfatal(nullptr); }
+
+void dxonexit() { dxterm(); }
+
+const std::string& dxpendingmessage() { return pending; }
+bool dxexitrequested() { return exitRequested; }
+int dxexitcode() { return exitCode; }
+
+void dxclearending() {
+  pending.clear();
+  exitRequested = false;
+  exitCode = 0;
+}
+
+}  // namespace dx

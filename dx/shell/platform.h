@@ -1,0 +1,85 @@
+// The shell's platform state behind the public headers (SDL objects, focus, pointer, key
+// buffer) and the platform-neutral events that both SDL and a test script feed in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dx/shell/inputrules.h"
+#include "dx/shell/viewport.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace dx {
+
+struct DxCursor;
+
+struct ShellPlatform {
+  bool videoup = false;  // SDL's video subsystem started by dxinit
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool resetpending = false;  // the renderer reported lost targets or a lost device
+  bool devicereset = false;
+  int windowscale = 1;
+
+  bool focus = false;      // the window is in front
+  bool minimised = false;  // minimised or hidden: the pump waits
+
+  // The pointer as the last event left it, in back-buffer pixels.
+  bool pointerinwindow = false;
+  BufferPoint pointer;
+  bool buttons[3] = {};  // left, middle, right
+  int wheelaccumulator = 0;
+
+  KeyBuffer keys;
+  uint8_t devicekeys[256] = {};  // the keyboard device's whole state
+
+  std::vector<uint32_t> frame;  // the last presented frame, XRGB8888
+  uint32_t xrgbpalette[256] = {};
+
+  // What the cursor rule last put on the screen (for tests): the cursor, or none.
+  DxCursor* appliedcursor = nullptr;
+  bool cursorvisible = true;
+};
+extern ShellPlatform dxplatform;
+
+// Events as the shell understands them, from SDL or from a test script.
+enum class ShellEventKind {
+  keydown, keyup, pointer, buttondown, buttonup, wheel, leave, enter,
+  focuslost, focusgained, minimise, restore, close, expose,
+};
+struct ShellEvent {
+  ShellEventKind kind;
+  int code = 0;      // scan code, button 1..3, or wheel units
+  BufferPoint at{};  // for pointer and buttons: where (back-buffer pixels)
+  bool hasposition = false;
+};
+void dxhandleevent(const ShellEvent& event);
+
+// The picture's place in the window, in window coordinates (for the pointer).
+Viewport dxwindowviewport();
+
+// Cursor rule plumbing (cursor.cpp).
+void dxapplycursor(DxCursor* cursor);      // none hides it
+void dxapplysystemarrow();
+void dxreleasecursors();                   // SDL cursors go with the video subsystem
+
+// Test mode plumbing (testmode.cpp).
+void dxtestdeliver();                      // delivers the script's due events
+bool dxtestwaitminimised();                // advances to the next scripted event; false: none left
+bool dxtestrendering();                    // test mode draws through SDL too
+void dxtestframe(const uint32_t* xrgb, int width, int height);
+int dxtestdesktopbpp();                    // 0: no override
+void dxtestfromenvironment();              // DX_TESTSCRIPT
+
+// Joysticks plugged in or out while the library runs (input.cpp).
+void dxjoystickadded(int deviceIndex);
+void dxjoystickremoved(int instance);
+
+// The desktop depth as the knob or SDL reports it (15 for a 5-5-5 desktop).
+int dxmeasuredesktopbpp();
+
+}  // namespace dx

@@ -1,0 +1,378 @@
+// Start-up and tear-down of the library, the window, and the message pump on SDL2.
+#include "dx/shell/shell.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include "dx/data/data.h"
+#include "dx/gfx/surface.h"
+#include "dx/midi/midi.h"
+#include "dx/shell/cursor.h"
+#include "dx/shell/display.h"
+#include "dx/shell/folder.h"
+#include "dx/shell/input.h"
+#include "dx/shell/keymap.h"
+#include "dx/shell/platform.h"
+#include "dx/shell/testmode.h"
+#include "dx/text/text.h"
+
+namespace dx {
+
+ShellPlatform dxplatform;
+
+namespace {
+
+void copyCaption(const char* caption) {
+  const char* text = caption ? caption : "dx";
+  size_t length = std::strlen(text);
+  if (length > sizeof dxstate.dxcaption - 1) {
+    length = sizeof dxstate.dxcaption - 1;
+    // Never end the caption inside a UTF-8 character.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(dxstate.dxcaption, text, length);
+  dxstate.dxcaption[length] = '\0';
+}
+
+void abortHandler(int signal) { dxonabort(signal); }
+
+void setProgramFolder() {
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return;
+  path[length] = '\0';
+  const std::string folder = dxprogramfolder(path);
+  if (::chdir(folder.c_str()) != 0) {
+    // The program keeps the directory it was started in; relative paths resolve there.
+  }
+}
+
+void firstStart() {
+  std::atexit(dxonexit);
+  std::signal(SIGABRT, abortHandler);
+  std::set_terminate(dxonterminate);
+  setProgramFolder();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+bool environmentFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
+void startVideo() {
+  if (dxplatform.videoup) return;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) dxerror("ウィンドウを登録できません。");
+  dxplatform.videoup = true;
+  if (SDL_GetNumRenderDrivers() <= 0) dxerror("DirectDraw が使えません。");
+}
+
+}  // namespace
+
+int dxmeasuredesktopbpp() {
+  if (const int forced = dxtestdesktopbpp()) return forced;
+  if (const char* knob = std::getenv("DX_DESKTOP_BPP")) {
+    const int value = std::atoi(knob);
+    if (value == 8 || value == 15 || value == 16 || value == 24 || value == 32) return value;
+  }
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+  // X11 "depth 24" with 32-bit pixels counts as 32; a 5-5-5 desktop reports 15.
+  if (SDL_BYTESPERPIXEL(mode.format) == 4) return 32;
+  return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+}
+
+bool dxinit(const char* caption, int width, int height, int bpp, bool fullscreen) {
+  dxterm();
+  copyCaption(caption);
+  if (dxstate.firststart) {
+    dxstate.firststart = false;
+    firstStart();
+  }
+  dxtestfromenvironment();
+  startVideo();
+  dxstate.dxdesktopbpp = dxmeasuredesktopbpp();
+
+  int depth = bpp == 0 ? dxstate.dxdesktopbpp : bpp;
+  if (bpp == 0 && depth == 15) depth = 16;  // a 5-5-5 desktop runs the 16-bit layout
+  if (depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+    if (bpp == 0) dxerror("このカラーモードでは動作しません。");
+    dxerror("色数の設定が正しくありません。");
+  }
+
+  if (environmentFlag("DX_WINDOWED")) fullscreen = false;
+  dxstate.dxwidth = width;
+  dxstate.dxheight = height;
+  dxstate.dxbpp = depth;
+  dxstate.dxfullscreen = fullscreen;
+  dxstate.dxcliprect = Rect{0, 0, width, height};
+  dxstate.dxquit = false;
+  dxcursor(fullscreen ? nullptr : dxsystemcursor(DxSystemCursor::arrow));
+  dxfont("ＭＳ ゴシック", 16, 8, false, false, 0);
+
+  dxopenwindow();
+  if (!dxopendisplay()) {
+    dxterm();
+    return false;
+  }
+  dxopeninput();
+  dxreadformat();
+  dxclear(0);
+  return true;
+}
+
+void dxterm() {
+  dxmidiclose();
+  dxcloseinput();
+  dxclosedisplay();
+  dxclosealldata();
+  dxrestoresyscolors();
+  if (dxplatform.window) {
+    SDL_DestroyWindow(dxplatform.window);
+    dxplatform.window = nullptr;
+    dxstate.dxwindow = nullptr;
+    dxstate.dxquit = true;
+  }
+  dxclosefont();
+  if (dxplatform.videoup) {
+    dxreleasecursors();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    dxplatform.videoup = false;
+  }
+  dxplatform.focus = false;
+  dxplatform.minimised = false;
+  dxplatform.pointerinwindow = false;
+  dxstate.dxhittest = 0;
+}
+
+void dxopenwindow() {
+  dxstate.dxinstance = &dxprogramresources;
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 0, desktop.h = 0;
+  dxplatform.windowscale = dxwindowscale(desktop.w, desktop.h, dxstate.dxwidth, dxstate.dxheight);
+  const int scale = dxstate.dxfullscreen ? 1 : dxplatform.windowscale;
+  Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (dxstate.dxfullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window =
+      SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       dxstate.dxwidth * scale, dxstate.dxheight * scale, flags);
+  if (!window) dxerror("ウィンドウを開けません。");
+  dxplatform.window = window;
+  dxstate.dxwindow = window;
+  // The window never uses an input method: keys arrive as plain key events.
+  SDL_StopTextInput();
+  // A new window is the one in front; focus events keep this up to date afterwards.
+  dxplatform.focus = true;
+  dxplatform.minimised = false;
+}
+
+Viewport dxwindowviewport() {
+  int w = dxstate.dxwidth, h = dxstate.dxheight;
+  if (dxplatform.window) SDL_GetWindowSize(dxplatform.window, &w, &h);
+  return dxfitviewport(w, h, dxstate.dxwidth, dxstate.dxheight);
+}
+
+void dxhandleevent(const ShellEvent& event) {
+  ShellPlatform& p = dxplatform;
+  if (event.hasposition) {
+    p.pointer = event.at;
+    p.pointerinwindow = true;
+    dxstate.dxhittest = event.at.inside ? 1 : 0;
+  }
+  switch (event.kind) {
+    case ShellEventKind::keydown:
+    case ShellEventKind::keyup: {
+      if (event.code <= 0 || event.code > 255) break;
+      const bool down = event.kind == ShellEventKind::keydown;
+      const uint8_t code = static_cast<uint8_t>(event.code);
+      p.devicekeys[code] = down ? 0x80 : 0;
+      p.keys.push(code, down);
+      p.keys.count = p.keys.count < KeyBuffer::capacity ? p.keys.count : KeyBuffer::capacity;
+      // Alt+F4 closes the window even where no window manager does it.
+      if (down && code == 0x3E && (p.devicekeys[0x38] || p.devicekeys[0xB8])) dxstate.dxquit = true;
+      break;
+    }
+    case ShellEventKind::pointer:
+      break;
+    case ShellEventKind::buttondown:
+    case ShellEventKind::buttonup:
+      if (event.code >= 1 && event.code <= 3) {
+        const bool down = event.kind == ShellEventKind::buttondown;
+        p.buttons[event.code - 1] = down;
+        if (down && !dxmouse.shown) {  // a click in the window puts the mouse in use
+          dxmouse.shown = true;
+          if (dxstate.dxhittest == 1) dxapplycursor(dxcurrentcursor());
+        }
+      }
+      break;
+    case ShellEventKind::wheel:
+      p.wheelaccumulator += event.code;
+      break;
+    case ShellEventKind::leave:
+      p.pointerinwindow = false;
+      p.pointer.inside = false;
+      dxstate.dxhittest = 0;
+      break;
+    case ShellEventKind::enter:
+      p.pointerinwindow = true;
+      break;
+    case ShellEventKind::focuslost:
+      p.focus = false;
+      std::memset(p.devicekeys, 0, sizeof p.devicekeys);
+      p.keys.count = 0;
+      dxapplysystemarrow();  // another window is in front: the system arrow
+      break;
+    case ShellEventKind::focusgained:
+      p.focus = true;
+      dxpalettedirty = true;
+      break;
+    case ShellEventKind::minimise:
+      p.minimised = true;
+      break;
+    case ShellEventKind::restore:
+      p.minimised = false;
+      break;
+    case ShellEventKind::close:
+      dxstate.dxquit = true;
+      break;
+    case ShellEventKind::expose:
+      // A repaint shows the last frame again and drops the pacing schedule.
+      if (dxbackbuffer && p.renderer) {
+        dxpresent();
+        dxpacer.nextdue = 0;
+      }
+      break;
+  }
+}
+
+namespace {
+
+BufferPoint fromWindow(int x, int y) {
+  return dxtobuffer(dxwindowviewport(), x, y, dxstate.dxwidth, dxstate.dxheight);
+}
+
+void translate(const SDL_Event& e) {
+  const bool scripted = dxintestmode();  // a test's input comes only from its script
+  ShellEvent out{ShellEventKind::pointer};
+  switch (e.type) {
+    case SDL_QUIT:
+      dxstate.dxquit = true;
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (scripted || e.key.repeat) return;
+      out.kind = e.type == SDL_KEYDOWN ? ShellEventKind::keydown : ShellEventKind::keyup;
+      out.code = dxsdltoscan(e.key.keysym.scancode);
+      if (out.code == 0) return;
+      break;
+    case SDL_MOUSEMOTION:
+      if (scripted) return;
+      out.at = fromWindow(e.motion.x, e.motion.y);
+      out.hasposition = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (scripted) return;
+      static constexpr int buttonOf[] = {0, 1, 2, 3};  // SDL left 1, middle 2, right 3
+      if (e.button.button < 1 || e.button.button > 3) return;
+      out.kind = e.type == SDL_MOUSEBUTTONDOWN ? ShellEventKind::buttondown : ShellEventKind::buttonup;
+      out.code = buttonOf[e.button.button];
+      out.at = fromWindow(e.button.x, e.button.y);
+      out.hasposition = true;
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (scripted) return;
+      int notches = e.wheel.y;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      out.kind = ShellEventKind::wheel;
+      out.code = notches * 120;
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: out.kind = ShellEventKind::close; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: if (scripted) return; out.kind = ShellEventKind::focusgained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: if (scripted) return; out.kind = ShellEventKind::focuslost; break;
+        case SDL_WINDOWEVENT_ENTER: if (scripted) return; out.kind = ShellEventKind::enter; break;
+        case SDL_WINDOWEVENT_LEAVE: if (scripted) return; out.kind = ShellEventKind::leave; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: if (scripted) return; out.kind = ShellEventKind::minimise; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: if (scripted) return; out.kind = ShellEventKind::restore; break;
+        case SDL_WINDOWEVENT_EXPOSED: out.kind = ShellEventKind::expose; break;
+        default: return;
+      }
+      break;
+    case SDL_JOYDEVICEADDED:
+      dxjoystickadded(e.jdevice.which);
+      return;
+    case SDL_JOYDEVICEREMOVED:
+      dxjoystickremoved(e.jdevice.which);
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+      dxplatform.resetpending = true;
+      return;
+    case SDL_RENDER_DEVICE_RESET:
+      dxplatform.resetpending = true;
+      dxplatform.devicereset = true;
+      return;
+    default:
+      return;
+  }
+  dxhandleevent(out);
+}
+
+// Reads the queue until it is empty, a quit arrives or the 100 ms reading deadline passes.
+void readEvents() {
+  const uint32_t deadline = dxtimems() + 100;
+  if (dxintestmode()) dxtestdeliver();
+  if (!dxplatform.videoup) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    translate(e);
+    if (dxstate.dxquit) break;
+    if (static_cast<int32_t>(dxtimems() - deadline) > 0) break;  // the rest waits for the next pass
+  }
+}
+
+void waitWhileMinimised() {
+  if (dxintestmode()) {
+    if (!dxtestwaitminimised()) dxplatform.minimised = false;  // nothing left to restore it
+    return;
+  }
+  SDL_WaitEvent(nullptr);
+}
+
+}  // namespace
+
+void dxpump() {
+  bool suspended = false;
+  bool wasplaying = false;
+  for (;;) {
+    readEvents();
+    if (dxstate.dxquit || !dxplatform.minimised) break;
+    if (!suspended && dxmidiplayer.device) {  // the music rests while the window is minimised
+      wasplaying = dxmidiplaying() && !dxmidipaused();
+      dxmidisuspend();  // closes the output, so later passes keep the remembered value
+      suspended = true;
+    }
+    waitWhileMinimised();
+  }
+  if (dxstate.dxquit) dxexit(0);
+  if (suspended && wasplaying) dxmidiresume();
+  dxclocksource().yield();
+  if (dxplatform.resetpending) dxrestore();
+}
+
+}  // namespace dx

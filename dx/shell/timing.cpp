@@ -1,0 +1,81 @@
+// The microsecond clock, the frame pacer and the waits, sleeping in short slices.
+#include "dx/shell/display.h"
+#include "dx/shell/input.h"
+#include "dx/shell/pacing.h"
+#include "dx/shell/shell.h"
+
+namespace dx {
+
+PacerState dxpacer;
+
+namespace {
+
+struct MicrosecondClock {
+  uint64_t base = 0;   // nanoseconds up to which time has been handed out
+  uint32_t total = 0;  // microseconds so far, wrapping
+};
+MicrosecondClock microseconds;
+
+// Started at program load, before anything asks for the time.
+const bool clockStarted = (dxclockinit(), true);
+
+constexpr uint32_t sliceMs = 1;
+
+}  // namespace
+
+void dxclockinit() { microseconds.base = dxclocksource().nanoseconds(); }
+
+uint32_t dxclock() {
+  (void)clockStarted;
+  const uint64_t now = dxclocksource().nanoseconds();
+  // Whole microseconds only: the base advances by what was handed out, so the fraction is
+  // carried into the next call and the clock never drifts.
+  const uint64_t us = (now - microseconds.base) / 1000u;
+  microseconds.base += us * 1000u;
+  microseconds.total += static_cast<uint32_t>(us);
+  return microseconds.total;
+}
+
+bool dxtick(int rate) {
+  if (rate <= 0) return true;
+  const uint32_t now = dxclock();
+  switch (dxtickdecide(dxpacer, rate, now, dxtimems())) {
+    case TickAction::draw:
+      return true;
+    case TickAction::waitthendraw:
+      // The due time compares as a signed distance, so a wrap of the clock never stalls.
+      for (int32_t left = dxuntil(dxpacer.nextdue, dxclock()); left > 0;
+           left = dxuntil(dxpacer.nextdue, dxclock())) {
+        if (dxsleepslices(left, sliceMs * 1000)) dxclocksource().sleepfor(sliceMs);
+        dxpump();
+      }
+      return true;
+    case TickAction::skip:
+      dxpump();
+      dxpacer.tickmark = dxpacer.framecounter;
+      return false;
+  }
+  return true;
+}
+
+void dxpoll() {
+  dxpresent();
+  dxpump();
+  dxpollkeys();
+  dxpollmouse();
+}
+
+void dxwait(int ms) {
+  const uint32_t deadline = dxtimems() + static_cast<uint32_t>(ms);
+  for (;;) {
+    dxpump();
+    dxpollkeys();
+    dxpollmouse();
+    const int32_t left = dxuntil(deadline, dxtimems());
+    if (left <= 0 || dxstate.dxquit) break;
+    if (dxsleepslices(left, sliceMs)) dxclocksource().sleepfor(sliceMs);
+  }
+  dxpacer.nextdue = 0;  // a wait never counts as lateness
+}
+
+}  // namespace dx
