@@ -16,7 +16,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd tests/fuzz && ls fuzz_*.cmake 2>/dev/null | sed -e 's/^fuzz_//' -e 's/\.cmake$//')
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
-cmake --build "$build" -j "$(nproc)" --target $(printf 'fuzz_%s ' "${targets[@]}") vardelin_resources
+cmake --build "$build" -j "$(nproc)" --target $(printf "fuzz_%s " "${targets[@]}")
 status=0
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"; findings="$build/findings/$t"

@@ -1,0 +1,1 @@
+vardelin_fuzzer(midi SOURCES ${CMAKE_CURRENT_LIST_DIR}/midi_fuzz.cpp LIBS dx)
