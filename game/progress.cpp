@@ -160,7 +160,7 @@ std::string iniWrite(std::string_view text, std::string_view section, std::strin
   if (place.section >= 0) {
     const Line& last = lines[static_cast<size_t>(place.lastOfSection)];
     out.append(text.substr(0, last.end));
-    if (last.end == last.contentEnd) out.append(eol);  // the last line had no line ending
+    if (text[last.end - 1] != '\n') out.append(eol);  // the last line had no line ending
     out.append(entry);
     out.append(text.substr(last.end));
     return out;
@@ -193,6 +193,6 @@ std::string chooseRecordPath(const std::string& programDir, bool portableFileExi
   return base + "/vardelin/vardelin.ini";
 }
 
-std::string recordKeyFor(std::string_view recordKey) {
+std::string recordKeyName(std::string_view recordKey) {
   return recordKey.empty() ? std::string(builtinRecordKey) : std::string(recordKey);
 }

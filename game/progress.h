@@ -60,4 +60,4 @@ bool writeRecordValue(const std::string& path, const std::string& section, const
 std::string loginName();
 
 // The record's key for the loaded set: its file name, or builtinRecordKey for the built-in set.
-std::string recordKeyFor(std::string_view recordKey);
+std::string recordKeyName(std::string_view recordKey);

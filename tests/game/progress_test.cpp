@@ -109,6 +109,9 @@ TEST(IniWrite, KeepsEveryOtherByte) {
   EXPECT_EQ(iniWrite("[alice]\nx=1", "alice", "y", "2"), "[alice]\nx=1\ny=2\n");
   EXPECT_EQ(iniWrite("[alice]\nx=1", "bob", "y", "2"), "[alice]\nx=1\n[bob]\ny=2\n");
   EXPECT_EQ(iniWrite("", "alice", "vardelin.exe", "0000000002"), "[alice]\nvardelin.exe=0000000002\n");
+  // A last line ending in a lone carriage return still gets a line of its own after it.
+  EXPECT_EQ(iniRead(iniWrite("[alice]\r", "alice", "y", "2"), "alice", "y"), "2");
+  EXPECT_EQ(iniRead(iniWrite("[alice]\nx=1\r", "alice", "y", "2"), "alice", "y"), "2");
 }
 
 TEST(IniWrite, ReadsBackWhatItWrote) {
@@ -193,8 +196,8 @@ TEST_F(RecordFile, AKeyThatWouldCorruptTheFileIsNotWritten) {
 }
 
 TEST(RecordKey, BuiltinSetUsesTheProgramName) {
-  EXPECT_EQ(recordKeyFor(""), "vardelin.exe");
-  EXPECT_EQ(recordKeyFor("hard.flr"), "hard.flr");
+  EXPECT_EQ(recordKeyName(""), "vardelin.exe");
+  EXPECT_EQ(recordKeyName("hard.flr"), "hard.flr");
 }
 
 }  // namespace
