@@ -54,8 +54,8 @@ Picture* drawablePicture(dxBitmap* bitmap) {
 enum class Keying { keyed, solid };
 
 // Copies source rectangle (sx, sy, w, h) of the picture to (x, y), clipped. 0 or -1.
-int copyPart(Picture* picture, int64_t x, int64_t y, int64_t sx, int64_t sy, int64_t w,
-             int64_t h, Keying keying) {
+int copyPart(Picture* picture, int64_t x, int64_t y, int64_t sx, int64_t sy, int64_t w, int64_t h,
+             Keying keying) {
   Rect64 d{x, y, x + w, y + h};
   Rect64 s{sx, sy, sx + w, sy + h};
   if (!clip64(d, s)) return 0;
@@ -150,7 +150,8 @@ int dxfill(int x, int y, int width, int height, uint32_t colour) {
   if (r.empty()) return 0;
   const Rect area = toRect(r);
   const PixelLock to = dxlock(dxbackbuffer, area);
-  if (to) blit::fillSolid(to.pixels, to.pitch, area.width(), area.height(), to.bytesperpixel, colour);
+  if (to)
+    blit::fillSolid(to.pixels, to.pitch, area.width(), area.height(), to.bytesperpixel, colour);
   dxunlock(dxbackbuffer);
   return 0;
 }

@@ -106,11 +106,20 @@ void copyKeyed(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int
                int bytesPerPixel) {
   for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
     switch (bytesPerPixel) {
-      case 1: copyKeyedRow<8>(dst, src, width); break;
-      case 2: copyKeyedRow<16>(dst, src, width); break;
-      case 3: copyKeyedRow24(dst, src, width); break;
-      case 4: copyKeyedRow<32>(dst, src, width); break;
-      default: return;
+      case 1:
+        copyKeyedRow<8>(dst, src, width);
+        break;
+      case 2:
+        copyKeyedRow<16>(dst, src, width);
+        break;
+      case 3:
+        copyKeyedRow24(dst, src, width);
+        break;
+      case 4:
+        copyKeyedRow<32>(dst, src, width);
+        break;
+      default:
+        return;
     }
   }
 }
@@ -125,8 +134,8 @@ void copyKeyedReference(uint8_t* dst, int dstPitch, const uint8_t* src, int srcP
   }
 }
 
-void copySolid(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
-               int height, int bytesPerPixel) {
+void copySolid(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
+               int bytesPerPixel) {
   const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
   for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
     std::memmove(dst, src, rowBytes);  // a grab of the back buffer onto itself may overlap
@@ -160,7 +169,8 @@ void fillSolid(uint8_t* dst, int pitch, int width, int height, int bytesPerPixel
 void fillSolidReference(uint8_t* dst, int pitch, int width, int height, int bytesPerPixel,
                         uint32_t colour) {
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) writePixel(dst + y * pitch + x * bytesPerPixel, colour, bytesPerPixel);
+    for (int x = 0; x < width; ++x)
+      writePixel(dst + y * pitch + x * bytesPerPixel, colour, bytesPerPixel);
   }
 }
 

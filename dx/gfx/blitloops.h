@@ -13,8 +13,8 @@ void copyKeyedReference(uint8_t* dst, int dstPitch, const uint8_t* src, int srcP
                         int height, int bytesPerPixel);
 
 // Copies every pixel.
-void copySolid(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
-               int height, int bytesPerPixel);
+void copySolid(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
+               int bytesPerPixel);
 void copySolidReference(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
                         int height, int bytesPerPixel);
 

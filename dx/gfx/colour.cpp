@@ -5,8 +5,8 @@
 
 namespace dx {
 
-const uint8_t dxdithertable[16] = {8,   136, 40,  168, 200, 72,  232, 104,
-                                   56,  184, 24,  152, 248, 120, 216, 88};
+const uint8_t dxdithertable[16] = {8,  136, 40, 168, 200, 72,  232, 104,
+                                   56, 184, 24, 152, 248, 120, 216, 88};
 const int dxditherorder[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
 
 std::map<uint32_t, uint8_t> dxcolorcache;

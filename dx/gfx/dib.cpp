@@ -20,10 +20,14 @@ bool formatAccepted(int bitCount, uint32_t compression) {
     case BI_RGB:
       return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
              bitCount == 32;
-    case BI_RLE8: return bitCount == 8;
-    case BI_RLE4: return bitCount == 4;
-    case BI_BITFIELDS: return bitCount == 16 || bitCount == 32;
-    default: return false;
+    case BI_RLE8:
+      return bitCount == 8;
+    case BI_RLE4:
+      return bitCount == 4;
+    case BI_BITFIELDS:
+      return bitCount == 16 || bitCount == 32;
+    default:
+      return false;
   }
 }
 
@@ -139,8 +143,8 @@ void decodeRunLength(const Header& h, const Palette& pal, const uint8_t* data, s
       const size_t bytes = four ? (value + 1) / 2 : value;
       if (at + bytes > size) return;
       for (unsigned i = 0; i < value; ++i) {
-        const unsigned index = four ? (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 15)
-                                    : data[at + i];
+        const unsigned index =
+            four ? (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 15) : data[at + i];
         if (x < h.width) out.put(x, row, colour(index));
         ++x;
       }

@@ -18,14 +18,14 @@ inline constexpr int64_t maxPixels = int64_t{1} << 24;
 struct Header {
   uint32_t headerSize = 0;  // 12 (core header), 40, or a longer info header
   int width = 0;
-  int height = 0;           // rows, always positive
-  bool topDown = false;     // rows stored top to bottom (negative height in the file)
+  int height = 0;        // rows, always positive
+  bool topDown = false;  // rows stored top to bottom (negative height in the file)
   int bitCount = 0;
   uint32_t compression = BI_RGB;
   uint32_t redMask = 0, greenMask = 0, blueMask = 0;  // for 16 and 32 bits
-  size_t tableOffset = 0;   // from the header's start
-  size_t tableEntries = 0;  // as declared (what a packed DIB's pixel offset counts)
-  size_t entryBytes = 4;    // 3 for the core header
+  size_t tableOffset = 0;                             // from the header's start
+  size_t tableEntries = 0;       // as declared (what a packed DIB's pixel offset counts)
+  size_t entryBytes = 4;         // 3 for the core header
   size_t packedPixelOffset = 0;  // where the pixels of a packed DIB begin
 };
 

@@ -132,7 +132,8 @@ dxBitmap* dxloadbmp(const char* name) {
     const size_t size = held.item->size;
     if (!file || size < 14) dxerror("%s", loadFailed);
     const size_t offBits = static_cast<size_t>(file[10]) | static_cast<size_t>(file[11]) << 8 |
-                           static_cast<size_t>(file[12]) << 16 | static_cast<size_t>(file[13]) << 24;
+                           static_cast<size_t>(file[12]) << 16 |
+                           static_cast<size_t>(file[13]) << 24;
     if (offBits > size) dxerror("%s", loadFailed);
     header = file + 14;
     headerBytes = size - 14;

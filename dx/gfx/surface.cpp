@@ -1,12 +1,13 @@
 // Pictures, pixel access, the life of a dxBitmap, whole-screen clear and grab, and the
 // drawing context that text draws through.
+#include "dx/gfx/surface.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
 
 #include "dx/gfx/blitloops.h"
-#include "dx/gfx/surface.h"
 #include "dx/shell/error.h"
 
 namespace dx {
@@ -18,7 +19,8 @@ bool insidePicture(const Picture& p, const Rect& r) {
 }
 
 uint8_t* pixelAddress(const Picture& p, int x, int y) {
-  return p.pixels + static_cast<ptrdiff_t>(y) * p.pitch + static_cast<ptrdiff_t>(x) * p.bytesperpixel;
+  return p.pixels + static_cast<ptrdiff_t>(y) * p.pitch +
+         static_cast<ptrdiff_t>(x) * p.bytesperpixel;
 }
 
 int displayBytesPerPixel() { return std::clamp(dxstate.dxbpp / 8, 1, 4); }
@@ -150,9 +152,9 @@ DXDC* dxgetdc() {
   if (!dxbackbuffer || !dxbackbuffer->pixels) return nullptr;
   const Rect& c = dxstate.dxcliprect;
   currentContext.target = dxbackbuffer;
-  currentContext.clip = Rect{std::max(c.left, 0), std::max(c.top, 0),
-                             std::min(c.right, dxbackbuffer->width),
-                             std::min(c.bottom, dxbackbuffer->height)};
+  currentContext.clip =
+      Rect{std::max(c.left, 0), std::max(c.top, 0), std::min(c.right, dxbackbuffer->width),
+           std::min(c.bottom, dxbackbuffer->height)};
   return &currentContext;
 }
 

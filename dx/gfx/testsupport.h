@@ -14,22 +14,31 @@ enum class Depth { bits8, bits16, bits15, bits24, bits32 };  // bits15: 16 bits 
 
 inline int bitsPerPixel(Depth d) {
   switch (d) {
-    case Depth::bits8: return 8;
+    case Depth::bits8:
+      return 8;
     case Depth::bits16:
-    case Depth::bits15: return 16;
-    case Depth::bits24: return 24;
-    case Depth::bits32: return 32;
+    case Depth::bits15:
+      return 16;
+    case Depth::bits24:
+      return 24;
+    case Depth::bits32:
+      return 32;
   }
   return 0;
 }
 
 inline const char* depthName(Depth d) {
   switch (d) {
-    case Depth::bits8: return "8";
-    case Depth::bits16: return "565";
-    case Depth::bits15: return "555";
-    case Depth::bits24: return "24";
-    case Depth::bits32: return "32";
+    case Depth::bits8:
+      return "8";
+    case Depth::bits16:
+      return "565";
+    case Depth::bits15:
+      return "555";
+    case Depth::bits24:
+      return "24";
+    case Depth::bits32:
+      return "32";
   }
   return "?";
 }
@@ -39,14 +48,24 @@ inline constexpr Depth allDepths[] = {Depth::bits8, Depth::bits16, Depth::bits15
 
 // The pixel format of a layout, masks repeated over a 32-bit word (4 pixels at 8 bits, 2 at 16).
 inline PixelFormat formatFor(Depth d) {
-  struct Layout { int rbits, gbits, bbits, rshift, gshift, bshift; };
+  struct Layout {
+    int rbits, gbits, bbits, rshift, gshift, bshift;
+  };
   Layout l{};
   switch (d) {
-    case Depth::bits8: l = {3, 3, 2, 5, 2, 0}; break;
-    case Depth::bits16: l = {5, 6, 5, 11, 5, 0}; break;
-    case Depth::bits15: l = {5, 5, 5, 10, 5, 0}; break;
+    case Depth::bits8:
+      l = {3, 3, 2, 5, 2, 0};
+      break;
+    case Depth::bits16:
+      l = {5, 6, 5, 11, 5, 0};
+      break;
+    case Depth::bits15:
+      l = {5, 5, 5, 10, 5, 0};
+      break;
     case Depth::bits24:
-    case Depth::bits32: l = {8, 8, 8, 16, 8, 0}; break;
+    case Depth::bits32:
+      l = {8, 8, 8, 16, 8, 0};
+      break;
   }
   const int bpp = bitsPerPixel(d);
   auto repeat = [bpp](uint32_t pixelBits) {

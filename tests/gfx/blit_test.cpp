@@ -65,7 +65,8 @@ TEST_P(BlitTest, PutClipsAtTheScreenCorner) {
 
 TEST_P(BlitTest, PutOutsideTheScreenDrawsNothing) {
   dxBitmap* b = numberedBitmap(32, 32);
-  for (auto [x, y] : {std::pair{640, 0}, {-32, 0}, {0, 480}, {0, -32}, {INT32_MAX, 0}, {INT32_MIN, 5}}) {
+  for (auto [x, y] :
+       {std::pair{640, 0}, {-32, 0}, {0, 480}, {0, -32}, {INT32_MAX, 0}, {INT32_MIN, 5}}) {
     EXPECT_EQ(dxput(b, x, y), 0);
     EXPECT_EQ(dxputsolid(b, x, y), 0);
   }
@@ -217,7 +218,9 @@ TEST_P(BlitTest, DrawingContextIsClippedToTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, BlitTest, testing::ValuesIn(testsupport::allDepths),
-                         [](const auto& info) { return std::string("bits") + testsupport::depthName(info.param); });
+                         [](const auto& info) {
+                           return std::string("bits") + testsupport::depthName(info.param);
+                         });
 
 TEST(Surfaces, CreateFreeAndFirstUse) {
   testsupport::openDisplay(Depth::bits24, 64, 64);
@@ -265,7 +268,8 @@ TEST(Surfaces, LockGivesTheRectangleOrNothing) {
 struct Buffer {
   int width, height, pitch, bpp;
   std::vector<uint8_t> bytes;
-  Buffer(int w, int h, int b) : width(w), height(h), pitch(w * b + 5), bpp(b), bytes(size_t(pitch) * h) {}
+  Buffer(int w, int h, int b)
+      : width(w), height(h), pitch(w * b + 5), bpp(b), bytes(size_t(pitch) * h) {}
   uint8_t* at(int x, int y) { return bytes.data() + y * pitch + x * bpp; }
 };
 
@@ -279,16 +283,20 @@ void randomPixels(Buffer& b, std::mt19937& rng, bool sparse) {
       const int kind = static_cast<int>(rng() % (sparse ? 3 : 4));
       for (int i = 0; i < run && x < b.width; ++i, ++x) {
         uint32_t v = 0;
-        if (kind == 1) v = rng();
-        else if (kind == 2) v = rng() % 2 ? rng() : 0;
-        else if (kind == 3) v = 1u << (rng() % (8 * b.bpp));  // one bit: zero bytes inside
+        if (kind == 1)
+          v = rng();
+        else if (kind == 2)
+          v = rng() % 2 ? rng() : 0;
+        else if (kind == 3)
+          v = 1u << (rng() % (8 * b.bpp));  // one bit: zero bytes inside
         std::memcpy(b.at(x, y), &v, b.bpp);
       }
     }
   }
   // The padding holds noise, which must never be copied.
   for (int y = 0; y < b.height; ++y)
-    for (int i = b.width * b.bpp; i < b.pitch; ++i) b.bytes[y * b.pitch + i] = static_cast<uint8_t>(rng());
+    for (int i = b.width * b.bpp; i < b.pitch; ++i)
+      b.bytes[y * b.pitch + i] = static_cast<uint8_t>(rng());
 }
 
 struct Region {
@@ -309,7 +317,8 @@ Region randomRegion(std::mt19937& rng, int width, int height) {
 void expectOnlyRegionChanged(const Buffer& before, const Buffer& after, const Region& r) {
   for (int y = 0; y < before.height; ++y) {
     for (int i = 0; i < before.pitch; ++i) {
-      const bool inside = y >= r.y && y < r.y + r.h && i >= r.x * before.bpp && i < (r.x + r.w) * before.bpp;
+      const bool inside =
+          y >= r.y && y < r.y + r.h && i >= r.x * before.bpp && i < (r.x + r.w) * before.bpp;
       if (!inside) {
         ASSERT_EQ(before.bytes[y * before.pitch + i], after.bytes[y * after.pitch + i])
             << "row " << y << " byte " << i;
@@ -339,8 +348,12 @@ void compareCopies(Loop fast, Loop reference) {
   }
 }
 
-TEST(BlitLoops, KeyedCopyAgreesWithReference) { compareCopies(blit::copyKeyed, blit::copyKeyedReference); }
-TEST(BlitLoops, SolidCopyAgreesWithReference) { compareCopies(blit::copySolid, blit::copySolidReference); }
+TEST(BlitLoops, KeyedCopyAgreesWithReference) {
+  compareCopies(blit::copyKeyed, blit::copyKeyedReference);
+}
+TEST(BlitLoops, SolidCopyAgreesWithReference) {
+  compareCopies(blit::copySolid, blit::copySolidReference);
+}
 
 TEST(BlitLoops, FillAgreesWithReference) {
   std::mt19937 rng(99);

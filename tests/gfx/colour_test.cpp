@@ -29,20 +29,30 @@ struct RgbCase {
 
 TEST_F(ColourTest, RgbAtEveryDepth) {
   const RgbCase cases[] = {
-      {Depth::bits8, 0, 0, 0, 0},           {Depth::bits16, 0, 0, 0, 0},
-      {Depth::bits15, 0, 0, 0, 0},          {Depth::bits24, 0, 0, 0, 0},
+      {Depth::bits8, 0, 0, 0, 0},
+      {Depth::bits16, 0, 0, 0, 0},
+      {Depth::bits15, 0, 0, 0, 0},
+      {Depth::bits24, 0, 0, 0, 0},
       {Depth::bits32, 0, 0, 0, 0},
       // near-black that every field drops is 1, never the transparent 0
-      {Depth::bits16, 1, 1, 1, 1},          {Depth::bits15, 7, 7, 7, 1},
-      {Depth::bits16, 255, 255, 255, 0xFFFF}, {Depth::bits15, 255, 255, 255, 0x7FFF},
-      {Depth::bits16, 255, 0, 0, 0xF800},   {Depth::bits16, 0, 255, 0, 0x07E0},
-      {Depth::bits15, 0, 255, 0, 0x03E0},   {Depth::bits16, 8, 4, 8, 0x0821},
-      {Depth::bits32, 255, 0, 0, 0xFF0000}, {Depth::bits24, 0x12, 0x34, 0x56, 0x123456},
+      {Depth::bits16, 1, 1, 1, 1},
+      {Depth::bits15, 7, 7, 7, 1},
+      {Depth::bits16, 255, 255, 255, 0xFFFF},
+      {Depth::bits15, 255, 255, 255, 0x7FFF},
+      {Depth::bits16, 255, 0, 0, 0xF800},
+      {Depth::bits16, 0, 255, 0, 0x07E0},
+      {Depth::bits15, 0, 255, 0, 0x03E0},
+      {Depth::bits16, 8, 4, 8, 0x0821},
+      {Depth::bits32, 255, 0, 0, 0xFF0000},
+      {Depth::bits24, 0x12, 0x34, 0x56, 0x123456},
       {Depth::bits32, 0, 0, 1, 1},
       // the 3-3-2 rule of the start palette
-      {Depth::bits8, 31, 31, 31, 32},       {Depth::bits8, 255, 255, 255, 255},
-      {Depth::bits8, 255, 0, 0, 224},       {Depth::bits8, 0, 0, 255, 3},
-      {Depth::bits8, 0, 255, 0, 28},        {Depth::bits8, 100, 100, 100, 0x6D},
+      {Depth::bits8, 31, 31, 31, 32},
+      {Depth::bits8, 255, 255, 255, 255},
+      {Depth::bits8, 255, 0, 0, 224},
+      {Depth::bits8, 0, 0, 255, 3},
+      {Depth::bits8, 0, 255, 0, 28},
+      {Depth::bits8, 100, 100, 100, 0x6D},
   };
   for (const RgbCase& c : cases) {
     use(c.depth);
@@ -136,9 +146,9 @@ struct RefCase {
 
 TEST_F(ColourTest, ColourReferencesAndShownColours) {
   const RefCase cases[] = {
-      {Depth::bits16, 0xFFFF, 0xFFFFFF}, {Depth::bits16, 0xF800, 0x0000FF},
-      {Depth::bits16, 0x0821, 0x080408}, {Depth::bits16, 0x07E0, 0x00FF00},
-      {Depth::bits15, 0x7FFF, 0xFFFFFF}, {Depth::bits15, 0x0421, 0x080808},
+      {Depth::bits16, 0xFFFF, 0xFFFFFF},   {Depth::bits16, 0xF800, 0x0000FF},
+      {Depth::bits16, 0x0821, 0x080408},   {Depth::bits16, 0x07E0, 0x00FF00},
+      {Depth::bits15, 0x7FFF, 0xFFFFFF},   {Depth::bits15, 0x0421, 0x080808},
       {Depth::bits24, 0x123456, 0x563412}, {Depth::bits32, 0x00FF0001, 0x0100FF},
   };
   for (const RefCase& c : cases) {

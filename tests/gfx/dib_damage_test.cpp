@@ -20,14 +20,17 @@ Failure decodePacked(const std::vector<uint8_t>& packed, dib::Image& image) {
   dib::Header h;
   if (Failure f = dib::readHeader(packed.data(), packed.size(), h); f != Failure::none) return f;
   if (h.packedPixelOffset > packed.size()) return Failure::truncatedHeader;
-  const std::vector<uint8_t> pixels(packed.begin() + static_cast<ptrdiff_t>(h.packedPixelOffset), packed.end());
-  const std::vector<uint8_t> header(packed.begin(), packed.begin() + static_cast<ptrdiff_t>(h.packedPixelOffset));
+  const std::vector<uint8_t> pixels(packed.begin() + static_cast<ptrdiff_t>(h.packedPixelOffset),
+                                    packed.end());
+  const std::vector<uint8_t> header(packed.begin(),
+                                    packed.begin() + static_cast<ptrdiff_t>(h.packedPixelOffset));
   return dib::decode(header.data(), header.size(), pixels.data(), pixels.size(), image);
 }
 
 std::vector<testbmp::Colour> greyTable(int n) {
   std::vector<testbmp::Colour> t;
-  for (int i = 0; i < n; ++i) t.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
+  for (int i = 0; i < n; ++i)
+    t.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
   return t;
 }
 
@@ -58,7 +61,10 @@ struct RefusedCase {
 
 std::vector<RefusedCase> refusedCases() {
   std::vector<RefusedCase> cases;
-  auto with = [](Dib d, auto change) { change(d); return d.packed(); };
+  auto with = [](Dib d, auto change) {
+    change(d);
+    return d.packed();
+  };
   cases.push_back({"three bytes", {40, 0, 0}, Failure::truncatedHeader});
   {
     auto v = rgb24(2, 2).packed();
@@ -73,21 +79,52 @@ std::vector<RefusedCase> refusedCases() {
     cases.push_back({"header size beyond the data", v, Failure::truncatedHeader});
   }
   cases.push_back({"width 0", with(rgb24(2, 2), [](Dib& d) { d.width = 0; }), Failure::badSize});
-  cases.push_back({"width negative", with(rgb24(2, 2), [](Dib& d) { d.width = -3; }), Failure::badSize});
+  cases.push_back(
+      {"width negative", with(rgb24(2, 2), [](Dib& d) { d.width = -3; }), Failure::badSize});
   cases.push_back({"height 0", with(rgb24(2, 2), [](Dib& d) { d.height = 0; }), Failure::badSize});
-  cases.push_back({"most negative height", with(rgb24(2, 2), [](Dib& d) { d.height = INT32_MIN; }), Failure::tooLarge});
-  cases.push_back({"huge run-length picture", rle8(100000, 100000, {0, 1}).packed(), Failure::tooLarge});
+  cases.push_back({"most negative height", with(rgb24(2, 2), [](Dib& d) { d.height = INT32_MIN; }),
+                   Failure::tooLarge});
+  cases.push_back(
+      {"huge run-length picture", rle8(100000, 100000, {0, 1}).packed(), Failure::tooLarge});
   cases.push_back({"wide run-length picture", rle8(16385, 1, {0, 1}).packed(), Failure::tooLarge});
   cases.push_back({"too many pixels", rle8(8192, 4097, {0, 1}).packed(), Failure::tooLarge});
-  cases.push_back({"bit count 7", with(rgb24(2, 2), [](Dib& d) { d.bitCount = 7; }), Failure::unsupportedFormat});
-  cases.push_back({"24 bits run-length", with(rgb24(2, 2), [](Dib& d) { d.compression = dib::BI_RLE8; }), Failure::unsupportedFormat});
-  cases.push_back({"8 bits with 4-bit runs", with(rle8(2, 2, {0, 1}), [](Dib& d) { d.compression = dib::BI_RLE4; }), Failure::unsupportedFormat});
-  cases.push_back({"embedded JPEG", with(rgb24(2, 2), [](Dib& d) { d.compression = 4; }), Failure::unsupportedFormat});
-  cases.push_back({"top-down run-length", with(rle8(2, 2, {0, 1}), [](Dib& d) { d.height = -2; }), Failure::unsupportedFormat});
-  cases.push_back({"bit fields without masks", with(rgb24(2, 2), [](Dib& d) { d.bitCount = 16; d.compression = dib::BI_BITFIELDS; d.pixels.clear(); }), Failure::truncatedHeader});
-  cases.push_back({"colour table cut off", with(rle8(2, 2, {}), [](Dib& d) { d.table.resize(10); d.clrUsed = 0; }), Failure::truncatedHeader});
-  cases.push_back({"colour count beyond everything", with(rle8(2, 2, {}), [](Dib& d) { d.table.clear(); d.clrUsed = 0xFFFFFFFF; }), Failure::truncatedHeader});
-  cases.push_back({"uncompressed rows missing", with(rgb24(5, 4), [](Dib& d) { d.pixels.resize(d.pixels.size() - 16 - 1); }), Failure::truncatedPixels});
+  cases.push_back({"bit count 7", with(rgb24(2, 2), [](Dib& d) { d.bitCount = 7; }),
+                   Failure::unsupportedFormat});
+  cases.push_back({"24 bits run-length",
+                   with(rgb24(2, 2), [](Dib& d) { d.compression = dib::BI_RLE8; }),
+                   Failure::unsupportedFormat});
+  cases.push_back({"8 bits with 4-bit runs",
+                   with(rle8(2, 2, {0, 1}), [](Dib& d) { d.compression = dib::BI_RLE4; }),
+                   Failure::unsupportedFormat});
+  cases.push_back({"embedded JPEG", with(rgb24(2, 2), [](Dib& d) { d.compression = 4; }),
+                   Failure::unsupportedFormat});
+  cases.push_back({"top-down run-length", with(rle8(2, 2, {0, 1}), [](Dib& d) { d.height = -2; }),
+                   Failure::unsupportedFormat});
+  cases.push_back({"bit fields without masks",
+                   with(rgb24(2, 2),
+                        [](Dib& d) {
+                          d.bitCount = 16;
+                          d.compression = dib::BI_BITFIELDS;
+                          d.pixels.clear();
+                        }),
+                   Failure::truncatedHeader});
+  cases.push_back({"colour table cut off",
+                   with(rle8(2, 2, {}),
+                        [](Dib& d) {
+                          d.table.resize(10);
+                          d.clrUsed = 0;
+                        }),
+                   Failure::truncatedHeader});
+  cases.push_back({"colour count beyond everything",
+                   with(rle8(2, 2, {}),
+                        [](Dib& d) {
+                          d.table.clear();
+                          d.clrUsed = 0xFFFFFFFF;
+                        }),
+                   Failure::truncatedHeader});
+  cases.push_back({"uncompressed rows missing",
+                   with(rgb24(5, 4), [](Dib& d) { d.pixels.resize(d.pixels.size() - 16 - 1); }),
+                   Failure::truncatedPixels});
   return cases;
 }
 
@@ -108,7 +145,9 @@ TEST(DamagedDib, LastRowWithoutPaddingIsAccepted) {
 }
 
 // Grey level of pixel (x, y), top-down.
-int grey(const dib::Image& image, int x, int y) { return image.rgb[(static_cast<size_t>(y) * image.width + x) * 3]; }
+int grey(const dib::Image& image, int x, int y) {
+  return image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+}
 
 TEST(DamagedDib, RunsPastTheRowAreCutOff) {
   // 4 x 2, bottom row first: a run of 200 of grey 9, end of row, a literal of 6, end of picture.
@@ -188,9 +227,15 @@ TEST(DamagedDib, RandomDamageNeverReadsOutside) {
     for (int e = 0; e < edits; ++e) {
       const size_t at = rng() % v.size();
       switch (rng() % 3) {
-        case 0: v[at] = static_cast<uint8_t>(rng()); break;
-        case 1: v.resize(at); break;
-        default: v[at] ^= 0x80; break;
+        case 0:
+          v[at] = static_cast<uint8_t>(rng());
+          break;
+        case 1:
+          v.resize(at);
+          break;
+        default:
+          v[at] ^= 0x80;
+          break;
       }
       if (v.empty()) break;
     }

@@ -28,7 +28,8 @@ std::vector<uint8_t> readAll(const fs::path& p) {
 
 void writeAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // What convert reads from the file, as 8-bit red, green, blue.
@@ -38,7 +39,8 @@ std::vector<uint8_t> peerPixels(const fs::path& bmp) {
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return out;
   uint8_t buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.insert(out.end(), buffer, buffer + n);
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    out.insert(out.end(), buffer, buffer + n);
   pclose(pipe);
   return out;
 }
@@ -51,7 +53,8 @@ uint32_t u32at(const std::vector<uint8_t>& v, size_t at) {
 dib::Failure decodeFile(const std::vector<uint8_t>& file, dib::Image& image) {
   const size_t off = u32at(file, 10);
   if (file.size() < 14 || off > file.size()) return dib::Failure::truncatedPixels;
-  return dib::decode(file.data() + 14, file.size() - 14, file.data() + off, file.size() - off, image);
+  return dib::decode(file.data() + 14, file.size() - 14, file.data() + off, file.size() - off,
+                     image);
 }
 
 class PeerTest : public testing::Test {
@@ -158,7 +161,8 @@ TEST_F(PeerTest, FilesWrittenByConvertDecodeToWhatConvertReads) {
 // Negative height, rows reversed: the same picture stored top to bottom.
 std::vector<uint8_t> flippedTopDown(const std::vector<uint8_t>& file) {
   std::vector<uint8_t> out = file;
-  const int32_t w = static_cast<int32_t>(u32at(file, 18)), h = static_cast<int32_t>(u32at(file, 22));
+  const int32_t w = static_cast<int32_t>(u32at(file, 18)),
+                h = static_cast<int32_t>(u32at(file, 22));
   const int bits = file[28];
   const size_t off = u32at(file, 10), stride = (static_cast<size_t>(w) * bits + 31) / 32 * 4;
   for (int y = 0; y < h; ++y) {
@@ -169,7 +173,8 @@ std::vector<uint8_t> flippedTopDown(const std::vector<uint8_t>& file) {
 }
 
 TEST_F(PeerTest, TopDownFilesDecodeToWhatConvertReads) {
-  for (const char* args : {"BMP3:", "-colors 200 -type Palette -compress None BMP3:", "-colors 12 -type Palette -compress None BMP3:",
+  for (const char* args : {"BMP3:", "-colors 200 -type Palette -compress None BMP3:",
+                           "-colors 12 -type Palette -compress None BMP3:",
                            "-define bmp:subtype=RGB565 BMP:", "-alpha on BMP:"}) {
     SCOPED_TRACE(args);
     const std::vector<uint8_t> bottomUp = readAll(convertTo(args, "bottomup.bmp"));

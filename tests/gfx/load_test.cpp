@@ -55,7 +55,7 @@ class LoadTest : public testing::Test {
 
 TEST_F(LoadTest, ExactDepthsKeepEveryColourAndBlackIsTransparent) {
   // A 3 x 2 picture: black, near-black, white / red, a grey, blue; top row first.
-  const std::vector<Colour> colours = {{0, 0, 0}, {1, 1, 1}, {255, 255, 255},
+  const std::vector<Colour> colours = {{0, 0, 0},   {1, 1, 1},          {255, 255, 255},
                                        {255, 0, 0}, {0x12, 0x34, 0x56}, {0, 0, 255}};
   testbmp::Dib d;
   d.width = 3;
@@ -81,10 +81,14 @@ struct FlatCase {
 
 TEST_F(LoadTest, FlatColoursThatNeedNoDither) {
   const FlatCase cases[] = {
-      {Depth::bits16, {255, 255, 255}, 0xFFFF}, {Depth::bits15, {255, 255, 255}, 0x7FFF},
-      {Depth::bits8, {255, 255, 255}, 255},     {Depth::bits16, {0, 0, 0}, 0},
-      {Depth::bits15, {0, 0, 0}, 0},            {Depth::bits8, {0, 0, 0}, 0},
-      {Depth::bits8, {1, 1, 1}, 32},            {Depth::bits16, {255, 0, 0}, 0xF800},
+      {Depth::bits16, {255, 255, 255}, 0xFFFF},
+      {Depth::bits15, {255, 255, 255}, 0x7FFF},
+      {Depth::bits8, {255, 255, 255}, 255},
+      {Depth::bits16, {0, 0, 0}, 0},
+      {Depth::bits15, {0, 0, 0}, 0},
+      {Depth::bits8, {0, 0, 0}, 0},
+      {Depth::bits8, {1, 1, 1}, 32},
+      {Depth::bits16, {255, 0, 0}, 0xF800},
       {Depth::bits8, {0, 0, 255}, 3},
   };
   for (const FlatCase& c : cases) {
@@ -92,7 +96,8 @@ TEST_F(LoadTest, FlatColoursThatNeedNoDither) {
     dxBitmap* b = load(flat(4, 4, c.colour));
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(pixel(b, x, y), c.everywhere) << testsupport::depthName(c.depth) << " at " << x << "," << y;
+        EXPECT_EQ(pixel(b, x, y), c.everywhere)
+            << testsupport::depthName(c.depth) << " at " << x << "," << y;
   }
 }
 
@@ -212,7 +217,9 @@ class LoadByNameTest : public LoadTest {
   }
   std::string writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return p.string();
   }
   std::filesystem::path dir_;
@@ -242,7 +249,8 @@ void expectSprite(dxBitmap* b) {
 
 TEST_F(LoadByNameTest, ResourceAndFileGiveTheSamePicture) {
   const std::vector<uint8_t> packed = sprite().packed();
-  const ResourceEntry entries[] = {{"BMP_SPRITE", RT_BITMAP, nullptr, packed.data(), static_cast<unsigned>(packed.size())}};
+  const ResourceEntry entries[] = {
+      {"BMP_SPRITE", RT_BITMAP, nullptr, packed.data(), static_cast<unsigned>(packed.size())}};
   const ResourceModule module{entries, 1};
   dxstate.dxinstance = &module;
   expectSprite(dxloadbmp("BMP_SPRITE"));
@@ -251,7 +259,8 @@ TEST_F(LoadByNameTest, ResourceAndFileGiveTheSamePicture) {
 }
 
 TEST_F(LoadByNameTest, MissingNameEndsWithTheMessageNamingIt) {
-  EXPECT_EQ(failure([] { dxloadbmp("BMP_NOWHERE"); }), "ビットマップ \"BMP_NOWHERE\" のロードに失敗しました。");
+  EXPECT_EQ(failure([] { dxloadbmp("BMP_NOWHERE"); }),
+            "ビットマップ \"BMP_NOWHERE\" のロードに失敗しました。");
 }
 
 TEST_F(LoadByNameTest, DamagedFilesEndWithTheLoadMessage) {
@@ -272,7 +281,8 @@ TEST_F(LoadByNameTest, DamagedFilesEndWithTheLoadMessage) {
   };
   for (const auto& [what, bytes] : files) {
     const std::string path = writeFile("damaged.bmp", bytes);
-    EXPECT_EQ(failure([&] { dxloadbmp(path.c_str()); }), "ビットマップのロードに失敗しました。") << what;
+    EXPECT_EQ(failure([&] { dxloadbmp(path.c_str()); }), "ビットマップのロードに失敗しました。")
+        << what;
     EXPECT_TRUE(dxdataitems.empty()) << what;
   }
   // The pixel offset at the very end leaves no pixels: also refused, not read past.
@@ -285,7 +295,8 @@ TEST_F(LoadByNameTest, DamagedFilesEndWithTheLoadMessage) {
 TEST_F(LoadByNameTest, DamagedResourceEndsWithTheLoadMessage) {
   std::vector<uint8_t> packed = sprite().packed();
   packed.resize(50);  // the colour table cut off
-  const ResourceEntry entries[] = {{"BMP_CUT", RT_BITMAP, nullptr, packed.data(), static_cast<unsigned>(packed.size())}};
+  const ResourceEntry entries[] = {
+      {"BMP_CUT", RT_BITMAP, nullptr, packed.data(), static_cast<unsigned>(packed.size())}};
   const ResourceModule module{entries, 1};
   dxstate.dxinstance = &module;
   EXPECT_EQ(failure([] { dxloadbmp("BMP_CUT"); }), "ビットマップのロードに失敗しました。");
