@@ -120,6 +120,17 @@ bool dxopeninput() {
   return true;
 }
 
+namespace {
+// A started library reads a fresh mouse: nothing held, not in use.
+void forgetPointer() {
+  dxmouse = DxMouse{};
+  dxplatform.pointer = BufferPoint{};
+  dxplatform.pointerinwindow = false;
+  std::memset(dxplatform.buttons, 0, sizeof dxplatform.buttons);
+  dxplatform.wheelaccumulator = 0;
+}
+}  // namespace
+
 void dxcloseinput() {
   for (JoySlot& s : joySlots)
     if (s.used()) closeSlot(s);
@@ -127,6 +138,9 @@ void dxcloseinput() {
   joysticksEnumerated = false;
   dxplatform.keys.count = 0;
   std::memset(dxplatform.devicekeys, 0, sizeof dxplatform.devicekeys);
+  std::memset(dxkeystate, 0, sizeof dxkeystate);
+  std::memset(dxkeyhit, 0, sizeof dxkeyhit);
+  forgetPointer();
 }
 
 void dxpollkeys() {

@@ -1,0 +1,623 @@
+// The shell itself, headless on SDL's dummy video driver, on the virtual clock with scripted
+// input: start-up and its refusals, the pacer's cases, present at every depth, keyboard,
+// mouse and cursor rules, minimising, closing, errors and the screen-mode switch.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "dx/dx.h"
+#include "dx/shell/platform.h"
+
+namespace dx {
+namespace {
+
+constexpr uint64_t ms = 1000000;  // nanoseconds
+
+class Shell : public testing::Test {
+ protected:
+  void SetUp() override { dxtestmode(options()); }
+  void TearDown() override {
+    dxterm();
+    dxtestmodeoff();
+  }
+  virtual TestModeOptions options() {
+    TestModeOptions o;
+    o.desktopbpp = 32;
+    return o;
+  }
+  void start(int bpp = 32, bool fullscreen = false) {
+    ASSERT_TRUE(dxinit("Vardelin", 640, 480, bpp, fullscreen));
+  }
+  VirtualClock& clock() { return dxvirtualclock(); }
+};
+
+// ---- start-up ----
+
+TEST_F(Shell, StartsWithItsStateAndABlackBackBuffer) {
+  start(16);
+  EXPECT_STREQ(dxstate.dxcaption, "Vardelin");
+  EXPECT_EQ(dxstate.dxwidth, 640);
+  EXPECT_EQ(dxstate.dxheight, 480);
+  EXPECT_EQ(dxstate.dxbpp, 16);
+  EXPECT_EQ(dxstate.dxdesktopbpp, 32);
+  EXPECT_FALSE(dxstate.dxquit);
+  EXPECT_NE(dxstate.dxwindow, nullptr);
+  EXPECT_EQ(dxstate.dxcliprect, (Rect{0, 0, 640, 480}));
+  ASSERT_NE(dxbackbuffer, nullptr);
+  EXPECT_EQ(dxbackbuffer->bytesperpixel, 2);
+  EXPECT_EQ(dxformat.lowmask, 0x08210821u);
+  EXPECT_TRUE(dxpalettepristine);
+  EXPECT_EQ(dxcurrentcursor(), dxsystemcursor(DxSystemCursor::arrow));  // windowed
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640 * 2; ++x) ASSERT_EQ(dxbackbuffer->pixels[y * dxbackbuffer->pitch + x], 0);
+}
+
+TEST_F(Shell, NullCaptionFullScreenAndTearDownTwice) {
+  ASSERT_TRUE(dxinit(nullptr, 640, 480, 8, true));
+  EXPECT_STREQ(dxstate.dxcaption, "dx");
+  EXPECT_TRUE(dxstate.dxfullscreen);
+  EXPECT_EQ(dxcurrentcursor(), nullptr);  // full screen starts without a cursor
+  EXPECT_EQ(dxstartpalette[255].flags, 0x41);
+  dxterm();
+  EXPECT_EQ(dxbackbuffer, nullptr);
+  EXPECT_EQ(dxstate.dxwindow, nullptr);
+  EXPECT_TRUE(dxstate.dxquit);
+  dxterm();  // nothing left: nothing happens
+  EXPECT_EQ(dxbackbuffer, nullptr);
+}
+
+TEST_F(Shell, ALongCaptionIsCutAtACharacter) {
+  std::string caption;
+  for (int i = 0; i < 100; ++i) caption += "塔";  // 300 bytes
+  ASSERT_TRUE(dxinit(caption.c_str(), 640, 480, 32, false));
+  EXPECT_EQ(std::strlen(dxstate.dxcaption), 255u);  // 85 whole characters
+  EXPECT_EQ(std::string(dxstate.dxcaption), caption.substr(0, 255));
+}
+
+TEST_F(Shell, RefusedDepthsEndWithTheirMessages) {
+  try {
+    dxinit("Vardelin", 640, 480, 15, false);
+    FAIL() << "a depth of 15 was accepted";
+  } catch (const dx_runtime_error& e) {
+    EXPECT_STREQ(e.what(), "色数の設定が正しくありません。");
+    EXPECT_EQ(dxpendingmessage(), "色数の設定が正しくありません。");
+  }
+  dxterm();
+  dxtestmode([] {
+    TestModeOptions o;
+    o.desktopbpp = 4;
+    return o;
+  }());
+  try {
+    dxinit("Vardelin", 640, 480, 0, false);
+    FAIL() << "a 4-bit desktop was accepted";
+  } catch (const dx_runtime_error& e) {
+    EXPECT_STREQ(e.what(), "このカラーモードでは動作しません。");
+  }
+}
+
+class OnDesktop : public Shell, public testing::WithParamInterface<int> {
+  TestModeOptions options() override {
+    TestModeOptions o;
+    o.desktopbpp = GetParam();
+    return o;
+  }
+};
+
+TEST_P(OnDesktop, DepthZeroTakesTheDesktops) {
+  start(0);
+  const int desktop = GetParam();
+  EXPECT_EQ(dxstate.dxbpp, desktop == 15 ? 16 : desktop);
+  EXPECT_EQ(dxformat.bytesperpixel, dxstate.dxbpp / 8);
+  if (desktop == 15) { EXPECT_EQ(dxformat.rmask, 0x7C007C00u); }
+  if (desktop == 16) { EXPECT_EQ(dxformat.rmask, 0xF800F800u); }
+}
+INSTANTIATE_TEST_SUITE_P(Depths, OnDesktop, testing::Values(8, 15, 16, 24, 32));
+
+// ---- the pacer on the virtual clock ----
+
+// Runs a game loop for `steps` iterations: each drawn step takes frameUs to draw and present.
+struct LoopRecord {
+  std::vector<bool> results;
+  std::vector<uint32_t> drawnAt;  // dxclock when a drawn step started
+};
+LoopRecord runLoop(int steps, uint64_t frameUs, int rate = 60) {
+  LoopRecord r;
+  for (int i = 0; i < steps; ++i) {
+    const bool draw = dxtick(rate);
+    r.results.push_back(draw);
+    if (draw) {
+      r.drawnAt.push_back(dxclock());
+      dxvirtualclock().advanceus(frameUs);
+      dxpoll();
+    }
+  }
+  return r;
+}
+
+TEST_F(Shell, PacerFirstTickIsAtOnce) {
+  start();
+  const uint64_t before = clock().nanoseconds();
+  EXPECT_TRUE(dxtick(60));
+  EXPECT_EQ(clock().nanoseconds(), before);
+}
+
+TEST_F(Shell, PacerFastFramesDrawOncePerBudgetAndNeverSkip) {
+  start();
+  const LoopRecord r = runLoop(120, 5000);
+  for (bool b : r.results) ASSERT_TRUE(b);
+  // Every step starts on its due time, the pump's 0.1 ms being the only slack.
+  for (size_t i = 1; i < r.drawnAt.size(); ++i) {
+    const int64_t late = static_cast<int32_t>(r.drawnAt[i] - (r.drawnAt[0] + i * 16666));
+    EXPECT_GE(late, 0) << i;
+    EXPECT_LE(late, 100) << i;
+  }
+}
+
+TEST_F(Shell, PacerAcrossTheWrapOfTheMicrosecondClock) {
+  start();
+  // Bring the 32-bit microsecond count to 30 ms before it wraps.
+  const uint32_t now = dxclock();
+  clock().advanceus(uint64_t{0xFFFFFFFFu - now} - 30000);
+  dxclock();
+  dxpacer.nextdue = 0;
+  const uint64_t before = clock().nanoseconds();
+  const LoopRecord r = runLoop(12, 5000);
+  for (bool b : r.results) ASSERT_TRUE(b);
+  // Twelve steps take eleven budgets: the wrap neither stalls nor hurries the loop.
+  const uint64_t took = (clock().nanoseconds() - before) / 1000;
+  EXPECT_GE(took, 11u * 16666u);
+  EXPECT_LE(took, 11u * 16666u + 5000u + 2000u);
+}
+
+TEST_F(Shell, PacerSlowFramesSkipTwoOfThreeAndKeepSixtyStepsASecond) {
+  start();
+  const uint64_t begin = clock().nanoseconds();
+  int steps = 0, drawn = 0;
+  while (clock().nanoseconds() - begin < 3000 * ms) {
+    if (dxtick(60)) {
+      ++drawn;
+      clock().advanceus(40000);
+      dxpoll();
+    }
+    ++steps;
+  }
+  EXPECT_NEAR(steps, 180, 4);
+  EXPECT_NEAR(drawn, 75, 4);  // one frame every 40 ms
+}
+
+TEST_F(Shell, PacerAfterALongWaitNoBurstOfSkips) {
+  start();
+  runLoop(10, 5000);
+  dxwait(2000);
+  EXPECT_EQ(dxpacer.nextdue, 0u);
+  const uint64_t before = clock().nanoseconds();
+  EXPECT_TRUE(dxtick(60));
+  EXPECT_EQ(clock().nanoseconds(), before);  // true at once
+  const LoopRecord r = runLoop(30, 5000);
+  for (bool b : r.results) EXPECT_TRUE(b);
+}
+
+TEST_F(Shell, PacerALoopThatPresentsTwiceRunsUnpaced) {
+  start();
+  for (int i = 0; i < 20; ++i) {
+    const uint64_t before = clock().nanoseconds();
+    EXPECT_TRUE(dxtick(60));
+    EXPECT_EQ(clock().nanoseconds(), before) << i;  // restarted, never waited
+    dxpoll();
+    dxpoll();
+  }
+}
+
+TEST_F(Shell, PacerRateZeroTouchesNothing) {
+  start();
+  dxtick(60);
+  dxpoll();
+  const PacerState before = dxpacer;
+  const uint64_t t = clock().nanoseconds();
+  EXPECT_TRUE(dxtick(0));
+  EXPECT_EQ(dxpacer.nextdue, before.nextdue);
+  EXPECT_EQ(dxpacer.tickmark, before.tickmark);
+  EXPECT_EQ(clock().nanoseconds(), t);
+}
+
+TEST_F(Shell, WaitsOfZeroOrLessMakeOnePass) {
+  start();
+  for (int wait : {0, -5}) {
+    dxtestscript({{dxtestnow(), ScriptKind::keydown, 0x1C}});
+    const uint64_t t = clock().nanoseconds();
+    dxwait(wait);
+    EXPECT_EQ(clock().nanoseconds() - t, 100000u) << wait;  // exactly one pump pass
+    EXPECT_TRUE(dxkey(0x1C)) << wait;                      // and one keyboard poll
+    dxtestscript({{dxtestnow(), ScriptKind::keyup, 0x1C}});
+    dxwait(0);
+  }
+}
+
+TEST_F(Shell, WaitsSleepInSlicesAndEndOnTime) {
+  start();
+  const uint64_t t = clock().nanoseconds();
+  dxwait(250);
+  const uint64_t took = clock().nanoseconds() - t;
+  EXPECT_GE(took, 250 * ms);
+  EXPECT_LE(took, 251 * ms);
+}
+
+// ---- present ----
+
+void fillBackBuffer(uint32_t value) {
+  for (int y = 0; y < dxbackbuffer->height; ++y)
+    for (int x = 0; x < dxbackbuffer->width; ++x)
+      std::memcpy(dxbackbuffer->pixels + y * dxbackbuffer->pitch + x * dxbackbuffer->bytesperpixel,
+                  &value, dxbackbuffer->bytesperpixel);
+}
+
+class PresentAt : public Shell, public testing::WithParamInterface<int> {
+  TestModeOptions options() override {
+    TestModeOptions o;
+    o.desktopbpp = GetParam();
+    return o;
+  }
+};
+
+TEST_P(PresentAt, TheFrameShowsTheBackBuffersColours) {
+  start(0);
+  // Pure red and a mid grey in each layout.
+  struct Colour { uint32_t red, grey, greyShown; };
+  const Colour colours = [] {
+    switch (GetParam()) {
+      case 8: return Colour{0xE0, 0x92, 0x9191AA};  // levels 4, 4, 2: 145, 145, 170
+      case 15: return Colour{0x7C00, 0x4210, 0x848484};
+      case 16: return Colour{0xF800, 0x8410, 0x848284};
+      default: return Colour{0xFF0000, 0x808080, 0x808080};
+    }
+  }();
+  fillBackBuffer(colours.red);
+  std::memcpy(dxbackbuffer->pixels + 5 * dxbackbuffer->pitch + 7 * dxbackbuffer->bytesperpixel,
+              &colours.grey, dxbackbuffer->bytesperpixel);
+  const int frames = dxpacer.framecounter;
+  dxpresent();
+  EXPECT_EQ(dxpacer.framecounter, frames + 1);
+  EXPECT_EQ(dxpacer.lastpresent, dxtimems());
+  const std::vector<uint32_t>& frame = dxlastframe();
+  ASSERT_EQ(frame.size(), 640u * 480u);
+  EXPECT_EQ(frame[0], 0xFF0000u);
+  EXPECT_EQ(frame[639 + 479 * 640], 0xFF0000u);
+  EXPECT_EQ(frame[7 + 5 * 640], colours.greyShown);
+}
+INSTANTIATE_TEST_SUITE_P(Depths, PresentAt, testing::Values(8, 15, 16, 24, 32));
+
+TEST_F(Shell, At8BitsEveryPresentReadsThePalette) {
+  start(8);
+  fillBackBuffer(5);
+  dxpresent();
+  const uint32_t before = dxlastframe()[0];
+  dxpalette[5] = {10, 20, 30, dxpalette[5].flags};
+  dxpalettedirty = true;
+  dxpresent();
+  EXPECT_NE(dxlastframe()[0], before);
+  EXPECT_EQ(dxlastframe()[0], 0x0A141Eu);
+  EXPECT_FALSE(dxpalettedirty);
+}
+
+TEST_F(Shell, FrameHookAndChecksumFollowThePresents) {
+  start(32);
+  int seen = 0;
+  dxtestonpresent([&](const uint32_t* xrgb, int w, int h) {
+    ++seen;
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(xrgb[0], 0x0000FFu);
+  });
+  fillBackBuffer(0xFF);
+  dxpresent();
+  const uint32_t blue = dxframechecksum();
+  dxpresent();
+  EXPECT_EQ(dxframechecksum(), blue);
+  EXPECT_EQ(seen, 2);
+  dxtestonpresent(nullptr);
+  fillBackBuffer(0xFF00);
+  dxpresent();
+  EXPECT_NE(dxframechecksum(), blue);
+}
+
+// ---- keyboard ----
+
+TEST_F(Shell, APressSeenOnlyByAPollAfterAFrame) {
+  start();
+  const uint32_t t = dxtestnow();
+  dxtestscript({{t + 2, ScriptKind::keydown, 0x39}, {t + 3, ScriptKind::keyup, 0x39}});
+  clock().advance(5 * ms);
+  EXPECT_FALSE(dxkey(0x39));  // not polled yet
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x39));
+  EXPECT_EQ(dxkeyhit[0x39], 0x80);
+  EXPECT_EQ(dxkeystate[0x39], 0);
+  dxpoll();
+  EXPECT_FALSE(dxkey(0x39));
+}
+
+TEST_F(Shell, SixteenEventsBetweenPollsTakeTheHeldKeysFromTheState) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  std::vector<ScriptEvent> script = {{t, ScriptKind::keydown, 0xC8}};
+  for (int i = 0; i < 7; ++i) {
+    script.push_back({t, ScriptKind::keydown, 0x10 + i});
+    script.push_back({t, ScriptKind::keyup, 0x10 + i});
+  }
+  script.push_back({t, ScriptKind::keydown, 0x1C});
+  dxtestscript(script);
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_EQ(dxkeyhit[0xC8], 0);
+  EXPECT_EQ(dxkeyhit[0x10], 0);
+  EXPECT_TRUE(dxkey(0xC8));  // held, from the whole state
+  EXPECT_TRUE(dxkey(0x1C));
+  EXPECT_FALSE(dxkey(0x10));
+}
+
+TEST_F(Shell, WithoutFocusNoKeyButtonOrWheel) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 200, 150},
+                {t, ScriptKind::keydown, 0x2C},
+                {t, ScriptKind::buttondown, 1},
+                {t + 5, ScriptKind::focuslost},
+                {t + 5, ScriptKind::wheel, 120},
+                {t + 10, ScriptKind::focusgained}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x2C));
+  EXPECT_TRUE(dxmouse.left);
+  clock().advance(4 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxkey(0x2C));
+  EXPECT_FALSE(dxmouse.left);
+  EXPECT_EQ(dxmouse.wheel, 0);
+  EXPECT_EQ(dxmouse.x, 200);
+  EXPECT_EQ(dxmouse.y, 150);
+  EXPECT_EQ(dxplatform.appliedcursor, dxsystemcursor(DxSystemCursor::arrow));
+  clock().advance(5 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxkey(0x2C));  // released while away: the device forgot it
+}
+
+// ---- mouse and cursor ----
+
+TEST_F(Shell, PressOutsideIsNoClickAndADragOutEndsAtTheRelease) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 700, 100},  // over the bars
+                {t, ScriptKind::buttondown, 1},
+                {t + 10, ScriptKind::buttonup, 1},
+                {t + 10, ScriptKind::mousemove, 0, 300, 200},
+                {t + 20, ScriptKind::buttondown, 1},
+                {t + 30, ScriptKind::mousemove, 0, -20, 200},
+                {t + 40, ScriptKind::buttonup, 1}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.leftclick);
+  EXPECT_FALSE(dxmouse.left);
+  EXPECT_EQ(dxstate.dxhittest, 0);
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.left);  // a press that began outside never counts inside
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxmouse.leftclick);
+  EXPECT_TRUE(dxmouse.left);
+  EXPECT_EQ(dxstate.dxhittest, 1);
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxmouse.left);
+  EXPECT_FALSE(dxmouse.leftclick);
+  EXPECT_EQ(dxmouse.x, -20);
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.left);
+}
+
+TEST_F(Shell, WheelNotchesAddUpBetweenPolls) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 10, 10},
+                {t, ScriptKind::wheel, 120},
+                {t, ScriptKind::wheel, 120},
+                {t, ScriptKind::wheel, -120}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_EQ(dxmouse.wheel, 120);
+  dxpoll();
+  EXPECT_EQ(dxmouse.wheel, 0);
+}
+
+TEST_F(Shell, CursorShowsOnlyWhileTheMouseIsInUse) {
+  start(32, false);
+  DxCursor* wait = dxsystemcursor(DxSystemCursor::wait);
+  dxcursor(wait);  // not in use yet: nothing visible changes
+  EXPECT_NE(dxplatform.appliedcursor, wait);
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 100, 100},
+                {t + 10, ScriptKind::keydown, 0x1C},
+                {t + 10, ScriptKind::keyup, 0x1C},
+                {t + 20, ScriptKind::mousemove, 0, 101, 100}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxmouse.shown);
+  EXPECT_EQ(dxplatform.appliedcursor, wait);
+  EXPECT_TRUE(dxplatform.cursorvisible);
+
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x1C));  // the key hides the mouse
+  EXPECT_FALSE(dxmouse.shown);
+  dxpoll();
+  EXPECT_FALSE(dxplatform.cursorvisible);  // the next poll takes the arrow away too
+
+  clock().advance(10 * ms);
+  dxpoll();  // one pixel of movement brings back the selected cursor, not the arrow
+  EXPECT_TRUE(dxmouse.shown);
+  EXPECT_EQ(dxplatform.appliedcursor, wait);
+
+  dxcursor(nullptr);  // no cursor hides it even while the mouse is in use
+  EXPECT_FALSE(dxplatform.cursorvisible);
+}
+
+TEST_F(Shell, AClickPutsTheMouseInUse) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 0, 0}, {t + 1, ScriptKind::buttondown, 3}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxmouse.shown);
+  EXPECT_TRUE(dxmouse.rightclick);
+}
+
+TEST_F(Shell, CursorResources) {
+  start();
+  EXPECT_EQ(dxloadcursor("CUR_NOSUCH"), nullptr);
+  const unsigned char junk[] = {0, 0, 1, 0, 1, 0};
+  EXPECT_EQ(dxloadcursorbytes(junk, sizeof junk), nullptr);
+}
+
+// ---- the real event path: SDL events at a window scale of 2 ----
+
+TEST(ShellEvents, PointerInWindowPixelsMapsToBackBufferPixels) {
+  dxtestmodeoff();
+  ASSERT_TRUE(dxinit("Vardelin", 640, 480, 32, false));
+  SDL_SetWindowSize(dxplatform.window, 1280, 960);
+  auto motion = [](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(dxplatform.window);
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    dxpoll();
+  };
+  motion(641, 481);
+  EXPECT_EQ(dxmouse.x, 320);
+  EXPECT_EQ(dxmouse.y, 240);
+  EXPECT_EQ(dxstate.dxhittest, 1);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_LEFT;
+  SDL_PushEvent(&key);
+  dxpoll();
+  EXPECT_TRUE(dxkey(0xCB));
+  dxterm();
+}
+
+// ---- minimising, closing, errors ----
+
+TEST_F(Shell, MinimisedThePumpWaitsUntilRestored) {
+  start();
+  const uint32_t t = dxtestnow();
+  dxtestscript({{t + 10, ScriptKind::minimise}, {t + 3000, ScriptKind::restore}});
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_GE(dxtestnow(), t + 3000);  // no frames while minimised
+  EXPECT_FALSE(dxplatform.minimised);
+}
+
+TEST_F(Shell, ACloseRequestEndsAtTheNextPumpWithStatusZero) {
+  start();
+  dxtestscript({{dxtestnow() + 5, ScriptKind::close}});
+  dxpoll();  // not yet
+  clock().advance(5 * ms);
+  EXPECT_THROW(dxpoll(), dx_terminate_exception);
+  EXPECT_TRUE(dxexitrequested());
+  EXPECT_EQ(dxexitcode(), 0);
+  EXPECT_EQ(dxstate.dxwindow, nullptr);  // torn down before the stack unwinds
+  EXPECT_EQ(dxbackbuffer, nullptr);
+}
+
+TEST_F(Shell, ErrorWithoutFormatIsApplicationError) {
+  start();
+  try {
+    dxerror(nullptr);
+  } catch (const dx_runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Application Error.");
+  }
+  EXPECT_EQ(dxpendingmessage(), "Application Error.");
+}
+
+void endThroughTerminate(void (*body)()) {
+  // As in the game: nothing catches what the library throws.
+  std::set_terminate(dxonterminate);
+  [body]() noexcept { body(); }();
+}
+
+TEST(ShellEnding, AnErrorShowsItsMessageTitledWithTheCaptionAndExitsOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(endThroughTerminate([] {
+                dxtestmode();
+                dxinit("Vardelin", 640, 480, 32, false);
+                dxerror(nullptr);
+              }),
+              testing::ExitedWithCode(1), "Vardelin: Application Error\\.");
+  EXPECT_EXIT(endThroughTerminate([] {
+                dxtestmode();
+                dxinit("Vardelin", 640, 480, 15, false);
+              }),
+              testing::ExitedWithCode(1), "色数の設定が正しくありません。");
+}
+
+TEST(ShellEnding, AClosedWindowEndsWithStatusZeroAndNoMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(endThroughTerminate([] {
+                dxtestmode();
+                dxinit("Vardelin", 640, 480, 32, false);
+                dxtestscript({{dxtestnow(), ScriptKind::close}});
+                for (;;) dxpoll();
+              }),
+              testing::ExitedWithCode(0), "^$");
+}
+
+TEST(ShellEnding, FatalWithoutFormatEndsSilently) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(dxfatal(nullptr), testing::ExitedWithCode(1), "^$");
+  EXPECT_EXIT(dxfatal("%s の形式が正しくありません。", "a.flr"), testing::ExitedWithCode(1),
+              "a\\.flr の形式");
+}
+
+// ---- screen mode ----
+
+TEST_F(Shell, ScreenModeKeepsThePictureAndSetsTheCursor) {
+  start(16, false);
+  fillBackBuffer(0xF800);
+  dxcursor(dxsystemcursor(DxSystemCursor::wait));
+  const int frames = dxpacer.framecounter;
+  EXPECT_TRUE(dxscreenmode(false));  // already windowed: nothing at all
+  EXPECT_EQ(dxpacer.framecounter, frames);
+
+  EXPECT_TRUE(dxscreenmode(true));
+  EXPECT_TRUE(dxstate.dxfullscreen);
+  EXPECT_EQ(dxcurrentcursor(), nullptr);
+  EXPECT_EQ(dxpacer.framecounter, frames + 1);
+  EXPECT_EQ(dxlastframe()[0], 0xFF0000u);  // the back buffer kept its pixels
+
+  EXPECT_TRUE(dxscreenmode(false));
+  EXPECT_FALSE(dxstate.dxfullscreen);
+  EXPECT_EQ(dxcurrentcursor(), dxsystemcursor(DxSystemCursor::arrow));
+  EXPECT_EQ(dxlastframe()[640 * 480 - 1], 0xFF0000u);
+}
+
+TEST_F(Shell, RendererResetIsRepairedAtThePumpAndThePictureStays) {
+  start(24);
+  fillBackBuffer(0x00FF00);
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&reset);
+  dxpoll();
+  EXPECT_NE(dxplatform.renderer, nullptr);
+  EXPECT_NE(dxplatform.texture, nullptr);
+  dxpoll();
+  EXPECT_EQ(dxlastframe()[12345], 0x00FF00u);
+}
+
+}  // namespace
+}  // namespace dx
