@@ -13,6 +13,7 @@
 // r rest, ^len lengthens the last note or rest, & ties to the next note of the same pitch,
 // {c e g}2 a chord (each note above the one before), o4 octave (o4 c = 60), > <, l8 default
 // length, v100 velocity (v+8, v-8), q7 gate in eighths of the length, K-2 transpose,
+// J2 key shift (added to K, so a passage built on K can be moved whole),
 // @40 program, P64 pan, B0 bank, T96 tempo change, [ ... : ... ]4 repeat (':' leaves the
 // last pass), | bar check, $NAME macro.
 #include "tools/scorec/score.h"
@@ -257,6 +258,7 @@ struct PartState {
   int velocity = 96;
   int gate = 8;
   int transpose = 0;
+  int keyShift = 0;  // J: moves a whole passage, on top of K
 };
 
 struct PendingNote {
@@ -402,7 +404,7 @@ class PartCompiler {
       pitch += src[i].c == '+' ? 1 : -1;
       ++i;
     }
-    pitch += 12 * (octave + 1) + state_.transpose;
+    pitch += 12 * (octave + 1) + state_.transpose + state_.keyShift;
     if (pitch < 0 || pitch > 127) fail(p, "this note lies outside the MIDI range 0 to 127");
     return pitch;
   }
@@ -511,6 +513,8 @@ class PartCompiler {
         state_.gate = ranged(src, i, 1, 8, "the gate");
       } else if (c == 'K') {
         state_.transpose = ranged(src, i, -48, 48, "the transposition");
+      } else if (c == 'J') {
+        state_.keyShift = ranged(src, i, -48, 48, "the key shift");
       } else if (c == '@') {
         requireNoTie(p);
         int prog = ranged(src, i, 0, 127, "the program");
