@@ -106,9 +106,13 @@ dxBitmap* dxgrab(int x, int y, int width, int height, bool /*keep*/) {
   dxBitmap* s = dxcreate(width, height);
   Picture* picture = dxsurfacepicture(s);
   if (!dxbackbuffer || dxbackbuffer->bytesperpixel != picture->bytesperpixel) return s;
-  // The screen rectangle is the source here and the new picture the destination.
-  Rect source{x, y, x + s->width, y + s->height};
-  Rect into{0, 0, s->width, s->height};
+  if (width <= 0 || height <= 0) return s;
+  // The screen rectangle is the source here and the new picture the destination; sizes too
+  // large to be on screen are cut to what can be.
+  const int w = std::min(width, 1 << 30), h = std::min(height, 1 << 30);
+  const int left = std::clamp(x, -(1 << 30), 1 << 30), top = std::clamp(y, -(1 << 30), 1 << 30);
+  Rect source{left, top, left + w, top + h};
+  Rect into{0, 0, w, h};
   if (!dxclip(source, into)) return s;
   const PixelLock from = dxlock(dxbackbuffer, source);
   const PixelLock to = dxlock(picture, into);
