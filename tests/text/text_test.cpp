@@ -144,16 +144,19 @@ TEST_F(Text, BoldIsHeavier) {
 
 // Italic without an italic face: the rasteriser slants it, so a tall stroke leans right.
 TEST_F(Text, ItalicLeansToTheRight) {
-  open(Depth::bits32);
-  dxfont("ＭＳ Ｐ明朝", 60, 0, false, true, false);
-  dxtext(10, 10, "l", 0xFFFFFF);
-  const Ink ink = inkOf(0, 0xFFFFFF);
-  auto leftmostIn = [](int y) {
-    for (int x = 0; x < dxbackbuffer->width; ++x)
-      if (dxreadpixel(*dxbackbuffer, x, y) != 0) return x;
-    return -1;
+  auto lean = [this](bool italic) {
+    open(Depth::bits32);
+    dxfont("ＭＳ Ｐ明朝", 60, 0, false, italic, false);
+    dxtext(10, 10, "l", 0xFFFFFF);
+    const Ink ink = inkOf(0, 0xFFFFFF);
+    auto leftmostIn = [](int y) {
+      for (int x = 0; x < dxbackbuffer->width; ++x)
+        if (dxreadpixel(*dxbackbuffer, x, y) != 0) return x;
+      return -1;
+    };
+    return leftmostIn(ink.top + 2) - leftmostIn(ink.bottom - 2);
   };
-  EXPECT_GT(leftmostIn(ink.top + 2), leftmostIn(ink.bottom - 2) + 3);
+  EXPECT_GT(lean(true), lean(false) + 4);
 }
 
 TEST_F(Text, GreyTextBlendsAndMonoTextDoesNot) {
