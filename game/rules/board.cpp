@@ -21,15 +21,17 @@ void markDirty(Board& b, int x, int y) {
   if (inGrid(x, y)) b.dirty[y][x] = 1;
 }
 
-// The four cells that a thing at this pixel position covers.
+// The four cells that a thing at this pixel position covers. The mage and the blocks only
+// ever move into cells inside the grid (outside counts as closed), so these stay inside.
 void markCovered(Board& b, int32_t px, int32_t py) {
-  markDirty(b, px >> 5, py >> 5);
-  markDirty(b, (px + 31) >> 5, py >> 5);
-  markDirty(b, px >> 5, (py + 31) >> 5);
-  markDirty(b, (px + 31) >> 5, (py + 31) >> 5);
+  const int x0 = px >> 5, y0 = py >> 5, x1 = (px + 31) >> 5, y1 = (py + 31) >> 5;
+  b.dirty[y0][x0] = 1;
+  b.dirty[y0][x1] = 1;
+  b.dirty[y1][x0] = 1;
+  b.dirty[y1][x1] = 1;
 }
 
-bool aligned(int32_t px, int32_t py) { return (px & 31) == 0 && (py & 31) == 0; }
+bool aligned(int32_t px, int32_t py) { return ((px | py) & 31) == 0; }
 bool isGenerator(int32_t v) { return v >= kGeneratorFirst && v <= kGeneratorLast; }
 bool isAbsorber(int32_t v) { return v >= kAbsorberRest && v <= 999; }
 
@@ -98,48 +100,53 @@ void moveMage(Board& b) {
   if (aligned(m.pixelX, m.pixelY)) m.dx = m.dy = 0;
 }
 
-// C, for one block: fires, arrows, waiting, and 8 pixels of motion.
-void moveBlock(Board& b, int slot, bool isKicked) {
+// C, for a block standing aligned in its cell: fires, arrows and waiting. Returns false when
+// the block is gone or is left unchanged for this step.
+bool decideBlock(Board& b, int slot, bool isKicked) {
   Block& k = b.blocks[slot];
-  if (k.dx == 0 && k.dy == 0) return;
-  if (aligned(k.pixelX, k.pixelY)) {
-    const int x = k.cellX;
-    const int y = k.cellY;
-    int32_t& v = b.cell[y][x];  // a live block always stands inside the grid
-    if (v == Fire) {
-      v = Empty;
-      --b.firesLeft;
-      if (!k.gold) {
-        clearSlot(b, slot);
-        setOccupant(b, x, y, -1);
-        markDirty(b, x, y);
-        return;
-      }
-    }
-    Direction f = arrowDirection(v);
-    bool waits = !f.none();
-    if (!waits) {
-      f = {k.dx, k.dy};
-      waits = isGenerator(v);
-    }
-    if (isBlocked(b, x + f.dx, y + f.dy)) {
-      if (waits && !isKicked) return;
-      if (waits) {
-        f = {k.dx, k.dy};
-        if (isBlocked(b, x + f.dx, y + f.dy)) return;
-      } else {
-        f = kNone;
-      }
-    }
-    k.dx = f.dx;
-    k.dy = f.dy;
-    if (!f.none()) {
+  const int x = k.cellX;
+  const int y = k.cellY;
+  int32_t& v = b.cell[y][x];  // a live block always stands inside the grid
+  if (v == Fire) {
+    v = Empty;
+    --b.firesLeft;
+    if (!k.gold) {
+      clearSlot(b, slot);
       setOccupant(b, x, y, -1);
-      setOccupant(b, x + f.dx, y + f.dy, slot);
-      k.cellX = x + f.dx;
-      k.cellY = y + f.dy;
+      markDirty(b, x, y);
+      return false;
     }
   }
+  Direction f = arrowDirection(v);
+  bool waits = !f.none();
+  if (!waits) {
+    f = {k.dx, k.dy};
+    waits = isGenerator(v);
+  }
+  if (isBlocked(b, x + f.dx, y + f.dy)) {
+    if (waits && !isKicked) return false;
+    if (waits) {
+      f = {k.dx, k.dy};
+      if (isBlocked(b, x + f.dx, y + f.dy)) return false;
+    } else {
+      f = kNone;
+    }
+  }
+  k.dx = f.dx;
+  k.dy = f.dy;
+  if (!f.none()) {
+    setOccupant(b, x, y, -1);
+    setOccupant(b, x + f.dx, y + f.dy, slot);
+    k.cellX = x + f.dx;
+    k.cellY = y + f.dy;
+  }
+  return true;
+}
+
+// C, for one block with a direction: 8 pixels of motion, deciding first when aligned.
+inline void moveBlock(Board& b, int slot, bool isKicked) {
+  Block& k = b.blocks[slot];
+  if (aligned(k.pixelX, k.pixelY) && !decideBlock(b, slot, isKicked)) return;
   markCovered(b, k.pixelX, k.pixelY);
   k.pixelX += 8 * k.dx;
   k.pixelY += 8 * k.dy;
@@ -293,9 +300,18 @@ bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
     if (decideMage(board, wanted, kicked)) return true;
   }
   moveMage(board);
-  for (int slot = 0; slot < kMaxBlocks; ++slot)
-    if (slot != kicked) moveBlock(board, slot, false);
-  if (kicked >= 0) moveBlock(board, kicked, true);
+  for (int slot = 0; slot < kMaxBlocks; ++slot) {
+    const Block& k = board.blocks[slot];
+    if ((k.dx | k.dy) != 0 && slot != kicked) moveBlock(board, slot, false);
+  }
+  if (kicked >= 0 && (board.blocks[kicked].dx | board.blocks[kicked].dy) != 0)
+    moveBlock(board, kicked, true);
+  // Most floors hold few wonder cells or none; a quick count over the grid (which the
+  // compiler does several cells at a time) skips the rest of D when there are none.
+  const int32_t* cells = &board.cell[0][0];
+  int wonders = 0;
+  for (int i = 0; i < kFloorWidth * kFloorHeight; ++i) wonders += cells[i] >= kGeneratorFirst;
+  if (wonders == 0) return false;
   for (int y = 0; y < kFloorHeight; ++y) {
     for (int x = 0; x < kFloorWidth; ++x) {
       const int32_t v = board.cell[y][x];

@@ -1,0 +1,114 @@
+// The floor solver on small floors: fewest kicks, proofs through the rules, generators by
+// replanning, and the crystal.
+#include <gtest/gtest.h>
+
+#include "tests/rules/rules_fixture.h"
+#include "tools/solver/solver.h"
+
+namespace {
+
+using solver::checkFloor;
+using solver::SearchLimits;
+
+TEST(Solver, FindsTheFewestKicksAndProvesThem) {
+  // Two blocks, two fires: the near block first, against the far one, is the only way.
+  const FLOORDATA floor = floorOf({
+      "WWWWWWWWWWWW",
+      "W.....F....W",
+      "W..........W",
+      "W.M.I....I.W",
+      "W..........W",
+      "WF.........W",
+      "WWWWWWWWWWWW",
+  });
+  Board start;
+  setupFloor(start, floor);
+  const solver::SearchResult found = solver::searchFloor(start, SearchLimits{});
+  ASSERT_TRUE(found.found);
+  const solver::Proof proof = solver::playFloor(floor, found.moves, false, 1, SearchLimits{});
+  EXPECT_TRUE(proof.cleared) << proof.failure;
+  EXPECT_TRUE(solver::replayAnswers(floor, proof.answers, 1));
+  const solver::FloorReport report = checkFloor(floor, SearchLimits{});
+  EXPECT_TRUE(report.solved) << report.failure;
+  EXPECT_EQ(report.kicks, int(found.moves.size()));
+  EXPECT_GT(report.states, 1u);
+}
+
+TEST(Solver, ReportsAFloorThatCannotBeCleared) {
+  const FLOORDATA floor = floorOf({
+      "WWWWWWW",
+      "WM.I..W",
+      "W.....W",
+      "W....FW",
+      "WWWWWWW",
+  });
+  const solver::FloorReport report = checkFloor(floor, SearchLimits{});
+  EXPECT_FALSE(report.solved);
+  EXPECT_EQ(report.failure, "no way to clear it");
+}
+
+TEST(Solver, StopsAtTheStateLimit) {
+  const FLOORDATA floor = floorOf({
+      "WWWWWWWWWW",
+      "WM.I.I.I.W",
+      "W.I.I.I..W",
+      "W..I.I.I.W",
+      "W.I.I.I..W",
+      "W.......FW",
+      "WWWWWWWWWW",
+  });
+  SearchLimits tight;
+  tight.maxStates = 20;
+  const solver::FloorReport report = checkFloor(floor, tight);
+  EXPECT_FALSE(report.solved);
+  EXPECT_EQ(report.failure, "state limit reached");
+}
+
+TEST(Solver, ReachesTheCrystalBehindAFire) {
+  const FLOORDATA floor = floorOf({
+      "WWWWWWW",
+      "WMFCWWW",
+      "W..WWWW",
+      "W.....W",
+      "W.I...W",
+      "W.....W",
+      "WWWWWWW",
+  });
+  const solver::FloorReport report = checkFloor(floor, SearchLimits{});
+  EXPECT_TRUE(report.solved) << report.failure;
+  EXPECT_EQ(report.kicks, 1);
+  EXPECT_NE(report.solution.find("touch R"), std::string::npos) << report.solution;
+}
+
+TEST(Solver, FollowsArrowsAndWaitingBlocks) {
+  // The block rides the arrows round to the fire; the mage rides them too.
+  const FLOORDATA floor = floorOf({
+      "WWWWWWWWW",
+      "W>>>>>>vW",
+      "W......vW",
+      "WMI....vW",
+      "W......FW",
+      "WWWWWWWWW",
+  });
+  const solver::FloorReport report = checkFloor(floor, SearchLimits{});
+  EXPECT_TRUE(report.solved) << report.failure;
+}
+
+TEST(Solver, ClearsAGeneratorFloorForTwentySeedsByReplanning) {
+  // Blocks come out of the generator in random directions; each must be sent to a fire.
+  const FLOORDATA floor = floorOf({
+      "WWWWWWWWW",
+      "WF.....FW",
+      "W.......W",
+      "W...G...W",
+      "W.......W",
+      "WF..M..FW",
+      "WWWWWWWWW",
+  });
+  const solver::FloorReport report = checkFloor(floor, SearchLimits{}, 20);
+  EXPECT_EQ(report.seedsTried, 20);
+  EXPECT_EQ(report.seedsCleared, 20) << report.failure;
+  EXPECT_TRUE(report.solved);
+}
+
+}  // namespace
