@@ -105,14 +105,14 @@ Image paintSky(const Params& p) {
     }
   }
 
-  // The moon: a crescent cut out by a disc of the sky itself.
-  const double mx = 96, my = 140, mr = 24;
-  cairo_arc(cr, mx, my, mr * 3, 0, 2 * M_PI);
+  // The moon: a crescent cut out by a disc of the sky itself, then its halo over both.
+  const double mx = 92, my = 300, mr = 24;
   Colour moon = p.colour("sky.moon");
-  fillWith(cr, radial(mx, my, mr, mr * 3, {{0, {moon.r, moon.g, moon.b, 0.25}}, {1, {moon.r, moon.g, moon.b, 0}}}));
   cv.fillCircle(mx, my, mr, moon);
   cairo_arc(cr, mx + 11, my - 7, mr * 0.9, 0, 2 * M_PI);
   fillWith(cr, skyGradient());
+  cairo_arc(cr, mx, my, mr * 3, 0, 2 * M_PI);
+  fillWith(cr, radial(mx, my, mr * 0.8, mr * 3, {{0, {moon.r, moon.g, moon.b, 0.22}}, {1, {moon.r, moon.g, moon.b, 0}}}));
 
   // Far ranges in the dawn, then the snowy land.
   Random hills(77);
@@ -157,8 +157,9 @@ Image paintTower(const Params& p) {
   cairo_t* cr = cv.cr();
 
   // The roof first (its eaves lie behind the chamber's top), drawn with cairo.
-  const double chamberTop = 54, chamberBottom = 88;
-  const double chL = left(chamberBottom) + 10, chR = 2 * centre - chL;
+  // The chamber reaches down behind the parapet, so its wall shows between the merlons.
+  const double chamberTop = 54, chamberBottom = 100;
+  const double chL = left(88) + 10, chR = 2 * centre - chL;
   cairo_move_to(cr, centre, 2);
   cairo_curve_to(cr, centre - 20, 30, chL - 8, chamberTop - 4, chL - 12, chamberTop + 4);
   cairo_line_to(cr, chR + 12, chamberTop + 4);
@@ -215,6 +216,7 @@ Image paintTower(const Params& p) {
   };
 
   // The chamber where the crystal waits, with three arches full of its light.
+  const int archBottom = 85;
   for (int y = int(chamberTop) + 4; y < chamberBottom; ++y)
     for (int x = int(chL); x <= int(chR); ++x) {
       Colour c = stone(x, y, chL, chR, 0, 6);
@@ -223,8 +225,8 @@ Image paintTower(const Params& p) {
         double top = chamberTop + 14;
         double dx = x + 0.5 - ax;
         bool inside = std::abs(dx) < half && (y >= top || std::hypot(dx, y - top) < half);
-        bool frame = !inside && std::abs(dx) < half + 1.5 && (y >= top - 1 || std::hypot(dx, y - top) < half + 1.5) && y < chamberBottom - 2;
-        if (inside && y < chamberBottom - 3) {
+        bool frame = !inside && std::abs(dx) < half + 1.5 && (y >= top - 1 || std::hypot(dx, y - top) < half + 1.5) && y < archBottom + 1;
+        if (inside && y < archBottom) {
           double glow = 1 - std::min(1.0, std::hypot(dx / half, (y - (top + 8)) / 14));
           c = mix(p.colour("tower.archglow"), p.colour("tower.archcore"), glow);
         } else if (frame) {
