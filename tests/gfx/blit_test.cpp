@@ -384,3 +384,98 @@ TEST(BlitLoops, KeyedReferenceSkipsExactlyTheZeroPixels) {
 
 }  // namespace
 }  // namespace dx
+
+namespace dx {
+namespace {
+
+// The public blits against a per-pixel model on a small odd-sized screen, so that most
+// placements are clipped and every row has padding: the whole back buffer, padding
+// included, must come out as the model says.
+class BlitModelTest : public testing::TestWithParam<Depth> {
+ protected:
+  void SetUp() override { testsupport::openDisplay(GetParam(), 67, 23); }
+  void TearDown() override { testsupport::closeDisplay(); }
+};
+
+dxBitmap* randomBitmap(std::mt19937& rng) {
+  dxBitmap* b = dxcreate(1 + static_cast<int>(rng() % 40), 1 + static_cast<int>(rng() % 30));
+  Picture* p = dxsurfacepicture(b);
+  const uint32_t mask = p->bytesperpixel == 4 ? ~0u : (1u << (8 * p->bytesperpixel)) - 1;
+  for (int y = 0; y < b->height; ++y)
+    for (int x = 0; x < b->width; ++x) dxwritepixel(*p, x, y, rng() % 3 == 0 ? 0 : rng() & mask);
+  return b;
+}
+
+// The model: source pixel (sx + i, sy + j) to screen (x + i, y + j) inside dxcliprect.
+void modelCopy(std::vector<uint8_t>& screenBytes, dxBitmap* b, int x, int y, int sx, int sy, int w,
+               int h, bool keyed) {
+  Picture* p = dxsurfacepicture(b);
+  if (sx < 0 || sy < 0 || sx + w > p->width || sy + h > p->height) return;
+  Picture model = *dxbackbuffer;
+  model.pixels = screenBytes.data();
+  const Rect& c = dxstate.dxcliprect;
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      const int X = x + i, Y = y + j;
+      if (X < c.left || X >= c.right || Y < c.top || Y >= c.bottom) continue;
+      const uint32_t v = dxreadpixel(*p, sx + i, sy + j);
+      if (!keyed || v != 0) dxwritepixel(model, X, Y, v);
+    }
+  }
+}
+
+TEST_P(BlitModelTest, PutsAndFillsMatchThePerPixelModel) {
+  std::mt19937 rng(77 + static_cast<int>(GetParam()));
+  const size_t bytes = static_cast<size_t>(dxbackbuffer->pitch) * dxbackbuffer->height;
+  for (uint8_t* p = dxbackbuffer->pixels; p < dxbackbuffer->pixels + bytes; ++p)
+    *p = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> model(dxbackbuffer->pixels, dxbackbuffer->pixels + bytes);
+  for (int trial = 0; trial < 400; ++trial) {
+    dxBitmap* b = randomBitmap(rng);
+    const int x = static_cast<int>(rng() % 120) - 45, y = static_cast<int>(rng() % 70) - 35;
+    switch (trial % 4) {
+      case 0:
+        dxput(b, x, y);
+        modelCopy(model, b, x, y, 0, 0, b->width, b->height, true);
+        break;
+      case 1:
+        dxputsolid(b, x, y);
+        modelCopy(model, b, x, y, 0, 0, b->width, b->height, false);
+        break;
+      case 2: {
+        const int sx = static_cast<int>(rng() % b->width), sy = static_cast<int>(rng() % b->height);
+        const int w = 1 + static_cast<int>(rng() % b->width),
+                  h = 1 + static_cast<int>(rng() % b->height);
+        dxputpart(b, x, y, sx, sy, w, h);
+        // The clipped part is drawn, or nothing when it reaches outside the picture.
+        Rect d{x, y, x + w, y + h}, s{sx, sy, sx + w, sy + h};
+        if (dxclip(d, s) && s.left >= 0 && s.top >= 0 && s.right <= b->width &&
+            s.bottom <= b->height)
+          modelCopy(model, b, d.left, d.top, s.left, s.top, d.width(), d.height(), true);
+        break;
+      }
+      case 3: {
+        const int w = static_cast<int>(rng() % 50) - 5, h = static_cast<int>(rng() % 30) - 5;
+        const uint32_t colour = dxrgb(static_cast<int>(rng() % 256), static_cast<int>(rng() % 256),
+                                      static_cast<int>(rng() % 256));
+        dxfill(x, y, w, h, colour);
+        Picture m = *dxbackbuffer;
+        m.pixels = model.data();
+        for (int j = std::max(y, 0); j < std::min(y + h, 23); ++j)
+          for (int i = std::max(x, 0); i < std::min(x + w, 67); ++i) dxwritepixel(m, i, j, colour);
+        break;
+      }
+    }
+    dxfree(b);
+    ASSERT_TRUE(std::equal(model.begin(), model.end(), dxbackbuffer->pixels))
+        << "trial " << trial << " at " << x << "," << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllDepths, BlitModelTest, testing::ValuesIn(testsupport::allDepths),
+                         [](const auto& info) {
+                           return std::string("bits") + testsupport::depthName(info.param);
+                         });
+
+}  // namespace
+}  // namespace dx
