@@ -283,7 +283,7 @@ class PartCompiler {
     if (part_.bank) setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 0, static_cast<std::uint8_t>(*part_.bank)});
     if (part_.program) setup({static_cast<std::uint8_t>(0xC0 | part_.channel), static_cast<std::uint8_t>(*part_.program)});
     if (part_.pan) setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 10, static_cast<std::uint8_t>(*part_.pan)});
-    sequence(part_.body, 0, part_.body.size(), 0);
+    sequence(part_.body, 0, part_.body.size(), -1);
     flush();
     if (tieWanted_) fail(tieAt_, "'&' must be followed by a note");
     return state_.tick;
@@ -440,7 +440,8 @@ class PartCompiler {
     fail(at(src, open), "'[' without its ']'");
   }
 
-  // Plays src[begin, end); returns true when a ':' ended it early (last pass of a repeat).
+  // Plays src[begin, end); returns true when a ':' ended it early. repeatPass: -1 outside a
+  // repeat, 1 on a repeat's last pass, 0 on the others.
   bool sequence(const Source& src, size_t begin, size_t end, int repeatPass) {
     size_t i = begin;
     while (i < end) {
