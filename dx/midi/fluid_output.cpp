@@ -15,8 +15,9 @@ namespace {
 
 constexpr int sampleRate = 44100;
 constexpr int bufferFrames = 1024;  // about 23 ms of latency
-// Low enough that sixteen channels of full-velocity chords stay below full scale.
-constexpr double synthGain = 0.2;
+// The game's loudest piece peaks near -7 dBFS at this gain with the General MIDI SoundFont, and
+// a fade's first step (volume 127 instead of the default 100) adds about 4 dB: headroom left.
+constexpr double synthGain = 0.4;
 
 const char* const soundFontPlaces[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",

@@ -1,6 +1,7 @@
 // Plays Standard MIDI Files once through the real sequencer, the real clock and the software
 // synthesizer, and prints how long the song played: midi_play INTRO [LOOP SECONDS].
-// With a loop piece it stops after SECONDS. Used by the audio tests with SDL's disk driver.
+// With a loop piece it stops after SECONDS; the output closes half a second after the end.
+// Used by the audio tests with SDL's disk driver.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   while (dx::dxmidiplaying() && seconds() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   double song = seconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the last notes ring out
   dx::dxmidiclose();
   std::printf("reset %.3f s, song %.3f s\n",
               std::chrono::duration<double>(played - start).count(), song);
