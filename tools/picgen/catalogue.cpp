@@ -58,7 +58,8 @@ std::vector<PictureSpec> catalogue() {
   out.push_back({"BMP_CLOUD1", 192, 48, 8, true, [](const Sources& s) { return paintCloud(s.params, 192, 48, 1); }});
   out.push_back({"BMP_CLOUD2", 134, 32, 8, true, [](const Sources& s) { return paintCloud(s.params, 134, 32, 2); }});
   out.push_back({"BMP_TOWERARROW", 34, 30, 8, true, [](const Sources& s) { return paintTowerArrow(s.params); }});
-  out.push_back({"BMP_TITLE", 640, 480, 4, false, [](const Sources& s) { return paintTitle(s.params); }});
+  out.push_back({"BMP_TITLE", 640, 480, 4, false, [](const Sources& s) { return paintTitle(s.params); },
+                 {"tower.window", "tower.archglow", "title.sub"}});
   out.push_back({"BMP_TITLEF", 640, 480, 4, true, [](const Sources& s) { return paintTitleHighlight(s.params); }});
   return out;
 }

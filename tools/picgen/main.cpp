@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "catalogue.h"
+#include "draw.h"
 #include "dib.h"
 #include "paint.h"
 #include "quantize.h"
@@ -76,7 +77,12 @@ int main(int argc, char** argv) {
       try {
         reduced = exactPalette(drawn, spec.keyed, colours);
       } catch (const std::runtime_error&) {
-        reduced = reduce(drawn, {colours, spec.keyed, spec.bits == 4 ? 0.8f : 0.6f});
+        ReduceOptions options{colours, spec.keyed, spec.bits == 4 ? 0.8f : 0.6f, {}};
+        for (const std::string& name : spec.keep) {
+          Colour c = sources.params.colour(name);
+          options.keep.push_back({uint8_t(c.r * 255 + 0.5), uint8_t(c.g * 255 + 0.5), uint8_t(c.b * 255 + 0.5)});
+        }
+        reduced = reduce(drawn, options);
       }
       Bytes dib = packRleDib(reduced, spec.bits);
       // What the game will read must be what was drawn: decode and compare.

@@ -1,6 +1,8 @@
 // The painters: each draws one picture (or one family of frames) of the game at its size.
 #pragma once
 
+#include <vector>
+
 #include "image.h"
 #include "sources.h"
 
@@ -19,6 +21,11 @@ Image paintCrystalGlow(const Params& p);
 // The tower scene: sky (640 x 960, split in two), tower on transparent, clouds, the arrow.
 Image paintSky(const Params& p);
 Image paintTower(const Params& p);
+struct TowerWindow {
+  int x, y;  // centre, in scene pixels
+  bool lit;
+};
+std::vector<TowerWindow> towerWindows(const Params& p);
 Image paintCloud(const Params& p, int width, int height, uint32_t seed);
 Image paintTowerArrow(const Params& p);
 Image paintSpring(const Params& p);

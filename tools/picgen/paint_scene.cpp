@@ -16,32 +16,15 @@ Rgba toRgba(Colour c) {
 void mountains(Canvas& cv, Random& rnd, double base, double height, double step, Colour body,
                Colour snow) {
   cairo_t* cr = cv.cr();
-  std::vector<std::pair<double, double>> peaks;
-  for (double x = -40; x <= 700; x += step * rnd.range(0.6, 1.4))
-    peaks.push_back({x, base - height * rnd.range(0.35, 1.0)});
   cairo_move_to(cr, -40, base + 200);
-  for (auto [x, y] : peaks) cairo_line_to(cr, x, y);
+  for (double x = -40; x <= 700; x += step * rnd.range(0.6, 1.4)) {
+    cairo_line_to(cr, x, base - height * rnd.range(0.35, 1.0));
+    cairo_line_to(cr, x + step * 0.5, base - height * rnd.range(0.1, 0.3));
+  }
   cairo_line_to(cr, 700, base + 200);
   cairo_close_path(cr);
-  cv.source(body);
-  cairo_fill(cr);
-  // Snow caps: a small triangle under each peak.
-  for (size_t i = 1; i + 1 < peaks.size(); ++i) {
-    auto [x, y] = peaks[i];
-    double depth = std::min(base - y, height) * 0.35;
-    auto [lx, ly] = peaks[i - 1];
-    auto [rx, ry] = peaks[i + 1];
-    double tl = depth / std::max(1.0, ly - y + depth), tr = depth / std::max(1.0, ry - y + depth);
-    cairo_move_to(cr, x, y);
-    cairo_line_to(cr, x + (rx - x) * tr, y + (ry - y) * tr);
-    cairo_line_to(cr, x + (rx - x) * tr * 0.4, y + depth * 0.7);
-    cairo_line_to(cr, x, y + depth);
-    cairo_line_to(cr, x + (lx - x) * tl * 0.5, y + depth * 0.6);
-    cairo_line_to(cr, x + (lx - x) * tl, y + (ly - y) * tl);
-    cairo_close_path(cr);
-    cv.source(snow);
-    cairo_fill(cr);
-  }
+  // Snow on the heights, fading into the bare slopes below.
+  fillWith(cr, linear(0, base - height, 0, base - height * 0.3, {{0, snow}, {0.45, snow}, {1, body}}));
 }
 
 void pine(Canvas& cv, double x, double base, double height, Colour body, Colour snow) {
@@ -66,6 +49,26 @@ void pine(Canvas& cv, double x, double base, double height, Colour body, Colour 
 }
 
 }  // namespace
+
+std::vector<TowerWindow> towerWindows(const Params& p) {
+  const double centre = p.number("tower.centre");
+  const double rowA = p.number("tower.wall.row1"), colA = p.number("tower.wall.col1");
+  const double rowB = p.number("tower.wall.row50"), colB = p.number("tower.wall.col50");
+  auto left = [&](double y) { return colA + (y - rowA) * (colB - colA) / (rowB - rowA); };
+  std::vector<TowerWindow> out;
+  Random rnd(2024);
+  for (int floor = 1; floor <= 50; ++floor) {
+    double level = 820 - 740.0 * floor / 50 + 45;  // the row the map's arrow points at
+    double l = left(level), r = 2 * centre - l;
+    int count = floor < 20 ? 3 : 2;
+    for (int k = 0; k < count; ++k) {
+      double t = count == 3 ? (k - 1) * 0.55 : (k ? 0.3 : -0.3);
+      t += (floor % 2 ? 0.08 : -0.08);
+      out.push_back({int(centre + t * (r - l) / 2), int(level), rnd.uniform() < 0.7});
+    }
+  }
+  return out;
+}
 
 Image paintSky(const Params& p) {
   Canvas cv(640, 960);
@@ -105,12 +108,19 @@ Image paintSky(const Params& p) {
     }
   }
 
-  // The moon: a crescent cut out by a disc of the sky itself, then its halo over both.
+  // The moon: a crescent, the disc minus a disc beside it, then its halo.
   const double mx = 92, my = 300, mr = 24;
   Colour moon = p.colour("sky.moon");
-  cv.fillCircle(mx, my, mr, moon);
+  cairo_save(cr);
+  cairo_arc(cr, mx, my, mr, 0, 2 * M_PI);
+  cairo_clip(cr);
+  cairo_rectangle(cr, mx - mr, my - mr, 2 * mr, 2 * mr);
+  cairo_new_sub_path(cr);
   cairo_arc(cr, mx + 11, my - 7, mr * 0.9, 0, 2 * M_PI);
-  fillWith(cr, skyGradient());
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cv.source(moon);
+  cairo_fill(cr);
+  cairo_restore(cr);
   cairo_arc(cr, mx, my, mr * 3, 0, 2 * M_PI);
   fillWith(cr, radial(mx, my, mr * 0.8, mr * 3, {{0, {moon.r, moon.g, moon.b, 0.22}}, {1, {moon.r, moon.g, moon.b, 0}}}));
 
@@ -243,34 +253,22 @@ Image paintTower(const Params& p) {
   }
 
   // Windows: one row per floor, lit warm where fires still burn inside.
-  Random rnd(2024);
-  for (int floor = 1; floor <= 50; ++floor) {
-    double level = 820 - 740.0 * floor / 50 + 45;  // the row the map's arrow points at
-    double l = left(level), r = 2 * centre - l;
-    int count = floor < 20 ? 3 : 2;
-    for (int k = 0; k < count; ++k) {
-      double t = count == 3 ? (k - 1) * 0.55 : (k ? 0.3 : -0.3);
-      t += (floor % 2 ? 0.08 : -0.08);
-      double wx = centre + t * (r - l) / 2;
-      bool lit = rnd.uniform() < 0.7;
-      Colour glass = lit ? p.colour("tower.window") : p.colour("tower.unlit");
-      Colour core = lit ? p.colour("tower.windowcore") : p.colour("tower.unlit");
-      for (int dy = -4; dy <= 3; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-          bool arch = dy == -4 && std::abs(dx) == 2;
-          if (arch) continue;
-          bool rim = std::abs(dx) == 2 || dy == -4 || dy == 3 || (dy == -3 && std::abs(dx) == 2);
-          Colour c = rim ? p.colour("tower.windowframe") : (dy >= 0 && std::abs(dx) <= 1 ? core : glass);
-          putPixel(int(wx) + dx, int(level) + dy, c);
-        }
-      putPixel(int(wx) - 2, int(level) + 4, snow);  // snow on the sill
-      putPixel(int(wx) - 1, int(level) + 4, snow);
-      putPixel(int(wx), int(level) + 4, snow);
-      putPixel(int(wx) + 1, int(level) + 4, snow);
-      putPixel(int(wx) + 2, int(level) + 4, snow);
-    }
+  for (const TowerWindow& w : towerWindows(p)) {
+    Colour glass = w.lit ? p.colour("tower.window") : p.colour("tower.unlit");
+    Colour core = w.lit ? p.colour("tower.windowcore") : p.colour("tower.unlit");
+    for (int dy = -4; dy <= 3; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        if (dy == -4 && std::abs(dx) == 2) continue;  // the round top
+        bool rim = std::abs(dx) == 2 || dy == -4 || dy == 3;
+        Colour c = rim ? p.colour("tower.windowframe") : (dy >= 0 && std::abs(dx) <= 1 ? core : glass);
+        putPixel(w.x + dx, w.y + dy, c);
+      }
+    for (int dx = -2; dx <= 2; ++dx) putPixel(w.x + dx, w.y + 4, snow);  // snow on the sill
+  }
+  for (int floor = 5; floor < 50; floor += 5) {
+    double level = 820 - 740.0 * floor / 50 + 45;
     // A ledge with snow on it every fifth floor.
-    if (floor % 5 == 0 && floor < 50) {
+    {
       int y = int(level) + 9;
       double ll = left(y) - 3, rr = 2 * centre - ll;
       for (int x = int(ll); x <= int(rr); ++x) {

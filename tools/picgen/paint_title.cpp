@@ -43,7 +43,13 @@ Image paintTitle(const Params& p) {
   drawScaled(cv, paintSky(p), 0, 0, 1, 0.5);
   Image tower = paintTower(p);
   const double scale = 0.36;
-  drawScaled(cv, tower, 320 - p.number("tower.centre") * scale, 440 - 906 * scale, scale, scale);
+  const double ox = 320 - p.number("tower.centre") * scale, oy = 440 - 906 * scale;
+  drawScaled(cv, tower, ox, oy, scale, scale);
+  // At this size the windows would melt into the stone: light them again, bold.
+  for (const TowerWindow& w : towerWindows(p))
+    if (w.lit) cv.fillRect(std::round(ox + w.x * scale) - 1, std::round(oy + w.y * scale) - 1, 2, 2, p.colour("tower.window"));
+  for (int a = -1; a <= 1; ++a)
+    cv.fillRect(std::round(320 + a * 13.0) - 1, std::round(oy + 72 * scale) - 2, 2, 4, p.colour("tower.archglow"));
 
   // A soft dark band behind the name, so it stands clear of the stars.
   cairo_rectangle(cr, 0, 0, 640, 140);
@@ -148,12 +154,21 @@ void iconDrawing(cairo_t* cr, const Params& p, double side) {
   cairo_close_path(cr);
   src(p.colour("tower.door"));
   cairo_fill(cr);
-  // The crystal's glow above the spire.
+  // The crystal's glow above the spire, inside the badge.
+  cairo_save(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 64 - r - 2, r + 2, r, -M_PI / 2, 0);
+  cairo_arc(cr, 64 - r - 2, 64 - r - 2, r, 0, M_PI / 2);
+  cairo_arc(cr, r + 2, 64 - r - 2, r, M_PI / 2, M_PI);
+  cairo_arc(cr, r + 2, r + 2, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  cairo_clip(cr);
   cairo_pattern_t* glow = radial(32, 8, 0, 14, {{0, p.colour("glow.core")}, {0.3, {0.7, 0.45, 1, 0.8}}, {1, {0.5, 0.2, 1, 0}}});
   cairo_arc(cr, 32, 8, 14, 0, 2 * M_PI);
   cairo_set_source(cr, glow);
   cairo_fill(cr);
   cairo_pattern_destroy(glow);
+  cairo_restore(cr);
   cairo_move_to(cr, 32, 2);
   cairo_line_to(cr, 35, 7);
   cairo_line_to(cr, 32, 13);

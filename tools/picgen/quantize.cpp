@@ -37,6 +37,8 @@ Indexed reduce(const Image& picture, const ReduceOptions& options) {
   liq_set_max_colors(attr, options.colours);
   liq_set_speed(attr, 3);
   liq_image* image = liq_image_create_rgba(attr, input.data(), picture.width, picture.height, 0);
+  if (image)
+    for (Rgb c : options.keep) liq_image_add_fixed_color(image, {c.r, c.g, c.b, 255});
   liq_result* result = nullptr;
   if (!image || liq_image_quantize(image, attr, &result) != LIQ_OK) {
     if (image) liq_image_destroy(image);

@@ -1,6 +1,8 @@
 // Reduces drawn RGBA pictures to a colour table with the program's transparency rules.
 #pragma once
 
+#include <vector>
+
 #include "image.h"
 
 namespace picgen {
@@ -9,6 +11,7 @@ struct ReduceOptions {
   int colours = 256;      // 256 for 8-bit pictures, 16 for 4-bit ones
   bool keyed = false;     // alpha below one half becomes the transparent (0, 0, 0) entry
   float dither = 1.0f;    // 0 (none) to 1 (full error diffusion)
+  std::vector<Rgb> keep;  // colours the table must hold (small details that matter)
 };
 
 // Every visible pixel ends on an entry other than (0, 0, 0); with keyed set, every
