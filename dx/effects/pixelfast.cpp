@@ -85,6 +85,17 @@ W opaqueMask(W s, W channels, int bpp) {
   }
 }
 
+// Four 24-bit pixels (12 bytes) spread into one 32-bit word each, fourth bytes 0, and back.
+inline V4 unpack24(const uint8_t* p) {
+  uint32_t w[3];
+  std::memcpy(w, p, 12);
+  return V4{w[0] & 0xFFFFFFu, (w[0] >> 24 | w[1] << 8) & 0xFFFFFFu, (w[1] >> 16 | w[2] << 16) & 0xFFFFFFu, w[2] >> 8};
+}
+inline void pack24(uint8_t* p, V4 v) {
+  const uint32_t w[3] = {v[0] | v[1] << 24, v[1] >> 8 | v[2] << 16, v[2] >> 16 | v[3] << 8};
+  std::memcpy(p, w, 12);
+}
+
 // ---- row drivers ---------------------------------------------------------------------------
 
 // op.row(y) prepares row y (false: leave the row alone); op.word(d, phase) returns the new
@@ -110,7 +121,8 @@ void runFill(const Target& t, int bpp, Op& op) {
 
 // op.word(d, s, phase) returns the new word, or d itself when the source is transparent.
 // At 24 bits pixels do not line up with words; each pixel is then taken into a word of its
-// own (the pixel's index is the phase), through an op built for 4-byte pixels.
+// own (the pixel's index is the phase, four pixels to a vector), through an op built for
+// 4-byte pixels.
 template <class Op>
 void runPut(const Target& t, const Source& s, int bpp, Op& op) {
   for (int y = 0; y < t.height; ++y) {
@@ -118,7 +130,13 @@ void runPut(const Target& t, const Source& s, int bpp, Op& op) {
     uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
     const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(y) * s.pitch;
     if (bpp == 3) {
-      for (int x = 0, phase = 0; x < t.width; ++x, phase = phase == 11 ? 0 : phase + 1) {
+      int x = 0, phase = 0;
+      for (; x + 4 <= t.width; x += 4, phase = phase == 8 ? 0 : phase + 4) {
+        const V4 sw = unpack24(src + 3 * x);
+        if (isZero(sw)) continue;
+        pack24(d + 3 * x, op.word(unpack24(d + 3 * x), sw, phase));
+      }
+      for (; x < t.width; ++x, phase = phase == 11 ? 0 : phase + 1) {
         uint32_t sw = 0;
         std::memcpy(&sw, src + 3 * x, 3);
         if (sw == 0) continue;
