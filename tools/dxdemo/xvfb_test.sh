@@ -23,6 +23,9 @@ fi
 trap 'rm -rf "$work"; [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true' EXIT
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
+# Under the sanitizers, the X11 and GL driver libraries that SDL loads and unloads leave
+# allocations that no suppression can name; leaks are checked by the headless tests instead.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
