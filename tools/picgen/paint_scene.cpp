@@ -341,29 +341,45 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
   cairo_t* cr = cv.cr();
   Random rnd(seed * 97 + 3);
   const double bottom = height - 3;
-  cairo_new_path(cr);
-  // A flat-bottomed heap of puffs, tallest in the middle.
-  int puffs = width / 18;
-  for (int k = 0; k < puffs; ++k) {
-    double t = (k + 0.5) / puffs;
+  // A flat-bottomed heap of round puffs, tallest in the middle.
+  struct Puff { double x, y, r; };
+  std::vector<Puff> puffs;
+  const int count = std::max(4, width / 26);
+  for (int k = 0; k < count; ++k) {
+    double t = (k + 0.5) / count;
     double hump = std::sin(t * M_PI);
-    double r = (height * 0.22 + height * 0.28 * hump) * rnd.range(0.85, 1.1);
-    double x = 6 + r * 0.5 + t * (width - 12 - r);
-    double y = bottom - r * 0.9 - hump * height * 0.08;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x, std::min(y, bottom - r * 0.6), r, 0, 2 * M_PI);
+    double r = height * (0.2 + 0.26 * hump) * rnd.range(0.85, 1.15);
+    double x = 3 + r + t * (width - 6 - 2 * r) + rnd.range(-2, 2);
+    double y = std::max(r + 1.5, bottom - r * 0.8 - hump * height * 0.12);
+    puffs.push_back({x, y, r});
   }
-  cairo_rectangle(cr, 10, bottom - height * 0.3, width - 20, height * 0.3);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  cairo_save(cr);
-  cairo_clip_preserve(cr);
-  fillWith(cr, linear(0, 0, 0, height, {{0, p.colour("cloud.light")}, {0.6, p.colour("cloud.mid")},
+  auto outline = [&] {
+    cairo_new_path(cr);
+    for (const Puff& f : puffs) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, f.x, f.y, f.r, 0, 2 * M_PI);
+    }
+    const double baseTop = bottom - height * 0.3, baseR = height * 0.15;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 4 + baseR, baseTop + baseR, baseR, M_PI / 2, 3 * M_PI / 2);
+    cairo_arc(cr, width - 4 - baseR, baseTop + baseR, baseR, -M_PI / 2, M_PI / 2);
+    cairo_close_path(cr);
+  };
+  outline();
+  fillWith(cr, linear(0, 0, 0, height, {{0, p.colour("cloud.light")}, {0.55, p.colour("cloud.mid")},
                                          {1, p.colour("cloud.dark")}}));
+  // Moonlight on the top of each puff.
+  cairo_save(cr);
+  outline();
+  cairo_clip(cr);
+  Colour light = p.colour("cloud.light");
+  for (const Puff& f : puffs) {
+    cairo_arc(cr, f.x - f.r * 0.25, f.y - f.r * 0.3, f.r * 0.8, 0, 2 * M_PI);
+    fillWith(cr, radial(f.x - f.r * 0.25, f.y - f.r * 0.3, 0, f.r * 0.8,
+                        {{0, {light.r, light.g, light.b, 0.7}}, {1, {light.r, light.g, light.b, 0}}}));
+  }
   cairo_restore(cr);
   Image out = cv.image();
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (y >= bottom) out.at(x, y).a = 0;
   hardenAlpha(out);
   return out;
 }
