@@ -122,7 +122,7 @@ TEST(Reduce, TransparencyFollowsAlphaExactlyAndBlackStaysVisible) {
   for (float dither : {0.0f, 1.0f})
     for (int colours : {256, 16, 4}) {
       SCOPED_TRACE("dither " + std::to_string(dither) + ", " + std::to_string(colours) + " colours");
-      Indexed out = picgen::reduce(in, {colours, true, dither});
+      Indexed out = picgen::reduce(in, {colours, true, dither, {}});
       EXPECT_LE(int(out.palette.size()), colours);
       expectKeyedRules(in, out);
     }
@@ -136,11 +136,23 @@ TEST(Reduce, UnkeyedPicturesHaveNoBlackAtAll) {
   Image in(16, 16, {0, 0, 0, 255});
   for (int x = 0; x < 16; ++x) in.at(x, 3) = {uint8_t(x * 16), 40, 200, 255};
   in.at(5, 5).a = 0;  // alpha means nothing without a key
-  for (const Indexed& out : {picgen::reduce(in, {16, false, 1.0f}), picgen::exactPalette(in, false)}) {
+  for (const Indexed& out : {picgen::reduce(in, {16, false, 1.0f, {}}), picgen::exactPalette(in, false)}) {
     for (const Rgb& c : out.palette) EXPECT_NE(c, picgen::kKey);
     EXPECT_EQ(out.palette[out.at(0, 0)], picgen::kInk);
   }
   EXPECT_THROW(picgen::exactPalette(in, false, 4), std::runtime_error);
+}
+
+TEST(Reduce, KeptColoursSurviveEvenWhenTiny) {
+  // A blue gradient with one small orange light: four colours would lose the light.
+  Image in(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) in.at(x, y) = {20, uint8_t(40 + y), uint8_t(120 + 2 * x), 255};
+  in.at(30, 30) = in.at(31, 30) = {255, 154, 46, 255};
+  const Rgb orange{255, 154, 46};
+  Indexed out = picgen::reduce(in, {4, false, 1.0f, {orange}});
+  EXPECT_LE(out.palette.size(), 4u);
+  EXPECT_EQ(out.palette[out.at(30, 30)], orange);
 }
 
 TEST(Sources, GridsReadWithMirrorsAndHotSpots) {
