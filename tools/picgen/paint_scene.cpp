@@ -18,8 +18,8 @@ void mountains(Canvas& cv, Random& rnd, double base, double height, double step,
   cairo_t* cr = cv.cr();
   cairo_move_to(cr, -40, base + 200);
   for (double x = -40; x <= 700; x += step * rnd.range(0.6, 1.4)) {
-    cairo_line_to(cr, x, base - height * rnd.range(0.35, 1.0));
-    cairo_line_to(cr, x + step * 0.5, base - height * rnd.range(0.1, 0.3));
+    cairo_line_to(cr, x, base - height * rnd.range(0.6, 1.0));
+    cairo_line_to(cr, x + step * 0.5, base - height * rnd.range(0.3, 0.55));
   }
   cairo_line_to(cr, 700, base + 200);
   cairo_close_path(cr);
@@ -432,7 +432,7 @@ Image paintSpring(const Params& p) {
     cairo_line_to(cr, sx + 420 * std::cos(a + 0.06), sy + 420 * std::sin(a + 0.06));
     cairo_close_path(cr);
   }
-  fillWith(cr, radial(sx, sy, 30, 420, {{0, {sun.r, sun.g, sun.b, 0.35}}, {1, {sun.r, sun.g, sun.b, 0}}}));
+  fillWith(cr, radial(sx, sy, 30, 420, {{0, {sun.r, sun.g, sun.b, 0.24}}, {1, {sun.r, sun.g, sun.b, 0}}}));
   cairo_restore(cr);
   cairo_arc(cr, sx, sy, 120, 0, 2 * M_PI);
   fillWith(cr, radial(sx, sy, 30, 120, {{0, {sun.r, sun.g, sun.b, 0.6}}, {1, {sun.r, sun.g, sun.b, 0}}}));
@@ -449,6 +449,19 @@ Image paintSpring(const Params& p) {
       cairo_arc(cr, cx - w / 2 + t * w, cy - r * 0.4, r, 0, 2 * M_PI);
     }
     fillWith(cr, linear(0, cy - w * 0.4, 0, cy + w * 0.15, {{0, p.colour("spring.cloud")}, {1, p.colour("spring.cloudshade")}}));
+  }
+
+  // The same far ranges as in winter, their snow now only on the peaks.
+  Random ranges(77);
+  mountains(cv, ranges, 322, 80, 80, p.colour("spring.range"), p.colour("spring.rangesnow"));
+  // Birds.
+  cairo_set_line_width(cr, 1.5);
+  cv.source(p.colour("spring.bird"));
+  for (auto [bx, by, w] : {std::tuple{250.0, 60.0, 7.0}, {268.0, 72.0, 5.0}, {236.0, 78.0, 5.0}, {380.0, 40.0, 6.0}}) {
+    cairo_move_to(cr, bx - w, by - w * 0.4);
+    cairo_curve_to(cr, bx - w * 0.5, by - w * 0.7, bx - w * 0.2, by - w * 0.3, bx, by);
+    cairo_curve_to(cr, bx + w * 0.2, by - w * 0.3, bx + w * 0.5, by - w * 0.7, bx + w, by - w * 0.4);
+    cairo_stroke(cr);
   }
 
   // Hills, far to near, each with its own green.
@@ -487,10 +500,11 @@ Image paintSpring(const Params& p) {
       cv.fillCircle(x + leaf.range(-size * 0.45, size * 0.45), base - size * 0.85 + leaf.range(-size * 0.35, size * 0.3),
                     1.2, p.colour("spring.petal"));
   };
-  tree(70, 336, 70);
-  tree(205, 352, 56);
-  tree(385, 345, 48);
-  tree(585, 332, 64);
+  tree(70, 340, 84);
+  tree(205, 356, 66);
+  tree(385, 348, 56);
+  tree(585, 336, 78);
+  tree(470, 372, 44);
 
   // Flowers over the nearest meadow.
   const char* flowers[] = {"spring.flower1", "spring.flower2", "spring.flower3", "spring.petal"};
