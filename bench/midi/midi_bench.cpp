@@ -15,7 +15,8 @@ smftest::Bytes longSong() {
   std::vector<Track> tracks(4);
   for (int t = 0; t < 4; ++t) {
     tracks[t].tempo(0, 500000).program(0, t, 10 * t);
-    for (int i = 0; i < 2000; ++i) tracks[t].noteOn(t == 0 ? 48 : 0, t, 40 + i % 40).noteOff(48, t, 40 + i % 40);
+    for (int i = 0; i < 2000; ++i)
+      tracks[t].noteOn(t == 0 ? 48 : 0, t, 40 + i % 40).noteOff(48, t, 40 + i % 40);
     tracks[t].end();
   }
   return smftest::smf(tracks, 384);
@@ -34,11 +35,15 @@ BENCHMARK(BM_ReadLongSong)->Unit(benchmark::kMillisecond);
 
 class NullOutput final : public dx::MidiOutput {
  public:
-  bool open(dx::MidiLongDone done) override { done_ = done; return true; }
+  bool open(dx::MidiLongDone done) override {
+    done_ = done;
+    return true;
+  }
   void shortmsg(uint32_t msg) override { benchmark::DoNotOptimize(msg); }
   void longmsg(dx::MidiLongHeader* header) override { done_(header); }
   void reset() override {}
   void close() override {}
+
  private:
   dx::MidiLongDone done_ = nullptr;
 };
@@ -55,7 +60,8 @@ class ManualClock final : public dx::MidiClock {
 void BM_TickDensePassage(benchmark::State& state) {
   dx::MIDISONG& song = dx::dxmidisong;
   song = {};
-  for (uint32_t i = 0; i < 64; ++i) song.events.push_back({100, 0x90u | (i % 16) | (60 + i / 16) << 8 | 100u << 16, -1});
+  for (uint32_t i = 0; i < 64; ++i)
+    song.events.push_back({100, 0x90u | (i % 16) | (60 + i / 16) << 8 | 100u << 16, -1});
   song.endTime = 0xFFFFFFF0u;
   song.loudest = 16383;
   NullOutput out;

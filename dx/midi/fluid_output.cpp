@@ -70,14 +70,29 @@ class FluidOutput final : public MidiOutput {
     int status = msg & 0xFF, channel = msg & 0x0F;
     int data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
     switch (status & 0xF0) {
-      case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
-      case 0x90: fluid_synth_noteon(synth_, channel, data1, data2); break;  // 0 = note off
-      case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
-      case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
-      case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
-      case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
-      case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7); break;
-      default: break;  // system messages mean nothing to the synthesizer
+      case 0x80:
+        fluid_synth_noteoff(synth_, channel, data1);
+        break;
+      case 0x90:
+        fluid_synth_noteon(synth_, channel, data1, data2);
+        break;  // 0 = note off
+      case 0xA0:
+        fluid_synth_key_pressure(synth_, channel, data1, data2);
+        break;
+      case 0xB0:
+        fluid_synth_cc(synth_, channel, data1, data2);
+        break;
+      case 0xC0:
+        fluid_synth_program_change(synth_, channel, data1);
+        break;
+      case 0xD0:
+        fluid_synth_channel_pressure(synth_, channel, data1);
+        break;
+      case 0xE0:
+        fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7);
+        break;
+      default:
+        break;  // system messages mean nothing to the synthesizer
     }
   }
 
@@ -147,8 +162,10 @@ class FluidOutput final : public MidiOutput {
     close();
     if (!warned_) {  // one line per run, however often the music tries again
       warned_ = true;
-      if (detail && *detail) std::fprintf(stderr, "dx: music is off: %s (%s)\n", why, detail);
-      else std::fprintf(stderr, "dx: music is off: %s\n", why);
+      if (detail && *detail)
+        std::fprintf(stderr, "dx: music is off: %s (%s)\n", why, detail);
+      else
+        std::fprintf(stderr, "dx: music is off: %s\n", why);
     }
     return false;
   }

@@ -31,8 +31,8 @@ struct MIDIDATA {
 
 // The library's one song: intro and loop piece merged into one time-ordered list.
 struct MIDISONG {
-  std::vector<MIDIDATA> events;                    // sorted by time (stable) after every read
-  std::vector<std::vector<unsigned char>> sysex;   // one byte string per system-exclusive event
+  std::vector<MIDIDATA> events;                   // sorted by time (stable) after every read
+  std::vector<std::vector<unsigned char>> sysex;  // one byte string per system-exclusive event
   uint32_t firstNoteTime = 0x7FFFFFFF;  // smallest time of any note-on (velocity 0 included)
   uint32_t loudest = 0;                 // largest 14-bit channel volume; 16383 when none
   uint32_t endTime = 0;                 // time of the last event, 0 when empty

@@ -19,8 +19,10 @@ class RealMidiClock final : public MidiClock {
   uint32_t now() override { return dxtimems(); }
   void sleep(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void wait(uint32_t ms) override {
-    if (dxwait) dxwait(static_cast<int>(ms));
-    else dxclocksource().sleepfor(ms);
+    if (dxwait)
+      dxwait(static_cast<int>(ms));
+    else
+      dxclocksource().sleepfor(ms);
   }
 };
 

@@ -101,8 +101,7 @@ bool readSysex(Cursor& in, uint32_t status, MIDIDATA& event, MIDISONG& song) {
   return true;
 }
 
-bool readChannel(Cursor& in, uint32_t s, uint32_t& runningStatus, MIDIDATA& event,
-                 MIDISONG& song) {
+bool readChannel(Cursor& in, uint32_t s, uint32_t& runningStatus, MIDIDATA& event, MIDISONG& song) {
   uint32_t first = s;
   if (s >= 0x80) {
     runningStatus = s;
@@ -137,7 +136,7 @@ bool readTrack(Cursor in, uint32_t division, uint32_t base, MIDISONG& song) {
     event.time = addSaturated(dxmidimuldiv(ticks, dxmidiunitsperquarter, division), base);
     if (!in.byte(s)) return false;
     bool store = true;
-    bool ok = s == 0xFF                 ? readMeta(in, event, store)
+    bool ok = s == 0xFF                ? readMeta(in, event, store)
               : s == 0xF0 || s == 0xF7 ? readSysex(in, s, event, song)
                                        : readChannel(in, s, runningStatus, event, song);
     if (!ok) return false;

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   double song = seconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the last notes ring out
   dx::dxmidiclose();
-  std::printf("reset %.3f s, song %.3f s\n",
-              std::chrono::duration<double>(played - start).count(), song);
+  std::printf("reset %.3f s, song %.3f s\n", std::chrono::duration<double>(played - start).count(),
+              song);
   return 0;
 }

@@ -40,10 +40,14 @@ TEST(MidiReader, TracksMergeByTimeAndInTrackOrderAtEqualTimes) {
   c.noteOn(48, 2, 64).end(0);
   MIDISONG song = parsed(smf({a, b, c}, 96));
   std::vector<MIDIDATA> expected = {
-      {0, pack(0xC0, 5), -1},          {0, pack(0xC1, 6), -1},
-      {50000, pack(0x92, 64, 100), -1}, {50000, dxmidiendoftrack, -1},
-      {100000, pack(0x90, 60, 100), -1}, {100000, pack(0x91, 62, 100), -1},
-      {100000, dxmidiendoftrack, -1},  {200000, dxmidiendoftrack, -1},
+      {0, pack(0xC0, 5), -1},
+      {0, pack(0xC1, 6), -1},
+      {50000, pack(0x92, 64, 100), -1},
+      {50000, dxmidiendoftrack, -1},
+      {100000, pack(0x90, 60, 100), -1},
+      {100000, pack(0x91, 62, 100), -1},
+      {100000, dxmidiendoftrack, -1},
+      {200000, dxmidiendoftrack, -1},
   };
   EXPECT_EQ(song.events, expected);
   EXPECT_EQ(song.endTime, 200000u);
@@ -52,7 +56,7 @@ TEST(MidiReader, TracksMergeByTimeAndInTrackOrderAtEqualTimes) {
 
 TEST(MidiReader, OnlyEndOfTrackAndSetTempoAmongMetaEventsStayButEveryDeltaCounts) {
   Track t;
-  t.meta(0, 0x58, {4, 2, 24, 8})      // time signature
+  t.meta(0, 0x58, {4, 2, 24, 8})       // time signature
       .meta(0, 0x7F, {0x00, 0x21, 1})  // sequencer-specific
       .meta(10, 0x03, {'a', 'b'})      // track name
       .meta(0, 0x59, {0, 0})           // key signature
@@ -71,18 +75,18 @@ TEST(MidiReader, OnlyEndOfTrackAndSetTempoAmongMetaEventsStayButEveryDeltaCounts
 TEST(MidiReader, RunningStatusSurvivesMetaAndSysexAndProgramChangeHasOneDataByte) {
   Track t;
   t.raw(0, {0x91, 60, 100})
-      .raw(1, {62, 0})                    // running status
+      .raw(1, {62, 0})  // running status
       .meta(1, 0x01, {'x'})
-      .raw(1, {64, 90})                   // still note-on channel 1
+      .raw(1, {64, 90})  // still note-on channel 1
       .sysex(1, 0xF0, {0x7E, 0x7F, 0xF7})
-      .raw(1, {65, 80})                   // still note-on channel 1
+      .raw(1, {65, 80})  // still note-on channel 1
       .raw(1, {0xC3, 7})
-      .raw(1, {8})                        // running program change: one byte
-      .raw(1, {0xD4, 50})                 // channel pressure: one byte
+      .raw(1, {8})         // running program change: one byte
+      .raw(1, {0xD4, 50})  // channel pressure: one byte
       .raw(1, {0xE5, 0x00, 0x40})
       .end(0);
   MIDISONG song = parsed(smf({t}, 1));
-  std::vector<uint32_t> expected = {pack(0x91, 60, 100), pack(0x91, 62, 0), pack(0x91, 64, 90),
+  std::vector<uint32_t> expected = {pack(0x91, 60, 100), pack(0x91, 62, 0),  pack(0x91, 64, 90),
                                     dxmidisysexmsg,      pack(0x91, 65, 80), pack(0xC3, 7),
                                     pack(0xC3, 8),       pack(0xD4, 50),     pack(0xE5, 0, 0x40),
                                     dxmidiendoftrack};
@@ -110,11 +114,10 @@ TEST(MidiReader, TimesRoundHalfAwayFromZeroFromTheAccumulatedTickCount) {
   struct Case {
     uint32_t division, ticks, time;
   } cases[] = {
-      {3, 1, 33333},   // 33333.33
-      {3, 2, 66667},   // 66666.67
-      {64, 1, 1563},   // 1562.5
-      {384, 1536, 400000},
-      {7, 3, 42857},   // 42857.14
+      {3, 1, 33333},                       // 33333.33
+      {3, 2, 66667},                       // 66666.67
+      {64, 1, 1563},                       // 1562.5
+      {384, 1536, 400000}, {7, 3, 42857},  // 42857.14
   };
   for (const Case& c : cases) {
     Track t;
@@ -208,8 +211,7 @@ TEST(MidiReader, DamagedFilesAreRefusedWithoutReadingPastTheEnd) {
     std::unique_ptr<unsigned char[]> exact(new unsigned char[c.file.size() + 1]);
     std::copy(c.file.begin(), c.file.end(), exact.get());
     MIDISONG song;
-    EXPECT_FALSE(dxmidiparse(exact.get(), c.file.size(), 0, song))
-        << c.what;
+    EXPECT_FALSE(dxmidiparse(exact.get(), c.file.size(), 0, song)) << c.what;
   }
 }
 
@@ -254,8 +256,8 @@ class MidiSongAssembly : public ::testing::Test {
   }
   void add(const char* name, unsigned type, const char* typeName, Bytes bytes) {
     blobs_.push_back(std::move(bytes));
-    entries_.push_back({name, type, typeName, blobs_.back().data(),
-                        static_cast<unsigned>(blobs_.back().size())});
+    entries_.push_back(
+        {name, type, typeName, blobs_.back().data(), static_cast<unsigned>(blobs_.back().size())});
     module_ = {entries_.data(), entries_.size()};
   }
   std::deque<Bytes> blobs_;
@@ -268,8 +270,12 @@ class MidiSongAssembly : public ::testing::Test {
 // the loop piece's End of Track at 24576.
 Bytes introPiece() {
   Track t;
-  t.tempo(0, 500000).program(0, 0, 10).control(0, 0, 10, 64).noteOn(1536, 0, 60)
-      .noteOff(384, 0, 60).end(26112 - 1920);
+  t.tempo(0, 500000)
+      .program(0, 0, 10)
+      .control(0, 0, 10, 64)
+      .noteOn(1536, 0, 60)
+      .noteOff(384, 0, 60)
+      .end(26112 - 1920);
   return smf({t}, 384, 0);
 }
 Bytes loopPiece() {
@@ -338,8 +344,8 @@ TEST_F(MidiSongAssembly, AMidiResourceComesBeforeRawDataAndRawDataBeforeAFile) {
   std::filesystem::create_directories(dir);
   auto path = (dir / "SONG").string();
   Bytes file = smf({two});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   dxmidiassemble(path.c_str(), nullptr);  // not a resource: the file
   EXPECT_EQ(dxmidisong.events[0].msg, pack(0x92, 60, 100));
   std::filesystem::remove_all(dir);
@@ -360,7 +366,8 @@ TEST_F(MidiSongAssembly, AMissingOrDamagedPieceIsAFatalErrorNamingIt) {
   damaged[0] = 'X';
   add("BROKEN", RT_RCDATA, nullptr, damaged);
   add("MIDI_1", RT_RCDATA, nullptr, introPiece());
-  EXPECT_EQ(loadFailure("MIDI_NOWHERE", nullptr), "MIDIデータ \"MIDI_NOWHERE\" のロードに失敗しました。");
+  EXPECT_EQ(loadFailure("MIDI_NOWHERE", nullptr),
+            "MIDIデータ \"MIDI_NOWHERE\" のロードに失敗しました。");
   EXPECT_EQ(loadFailure("MIDI_1", "BROKEN"), "MIDIデータ \"BROKEN\" のロードに失敗しました。");
   EXPECT_TRUE(dxdataitems.empty());  // the damaged piece was closed before the error
 }

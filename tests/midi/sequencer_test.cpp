@@ -175,12 +175,12 @@ Track leadInSong() {
   Track t;
   t.tempo(0, 500000)
       .program(0, 0, 10)
-      .control(0, 0, 10, 30)           // pan
-      .control(0, 0, 7, 100)           // volume: the loudest, so it plays at full scale
+      .control(0, 0, 10, 30)  // pan
+      .control(0, 0, 7, 100)  // volume: the loudest, so it plays at full scale
       .sysex(0, 0xF0, {0x43, 0x10, 0xF7})
-      .noteOn(1536, 0, 60)             // the first note, song time 400000
-      .noteOff(264, 0, 60)             // song time 468750
-      .noteOn(120, 0, 62)              // song time 500000
+      .noteOn(1536, 0, 60)  // the first note, song time 400000
+      .noteOff(264, 0, 60)  // song time 468750
+      .noteOn(120, 0, 62)   // song time 500000
       .end(384 * 16);
   return t;
 }
@@ -236,7 +236,9 @@ TEST_F(Sequencer, PastTheEndTheLoopPieceStartsAgain) {
   EXPECT_EQ(positions[39], 104000u);
   EXPECT_EQ(dxmidiplayer.index, 3u);
   std::vector<Entry> e = shorts();
-  auto count = [&](uint32_t msg) { return std::count_if(e.begin(), e.end(), [&](auto& x) { return x.msg == msg; }); };
+  auto count = [&](uint32_t msg) {
+    return std::count_if(e.begin(), e.end(), [&](auto& x) { return x.msg == msg; });
+  };
   EXPECT_EQ(count(pack(0x90, 60, 100)), 1);  // the intro plays once
   EXPECT_EQ(count(pack(0x91, 62, 100)), 2);  // the loop twice so far (104000 and after the jump)
   EXPECT_TRUE(dxmidiplaying());
@@ -349,10 +351,10 @@ TEST_F(Sequencer, AFadeOfZeroStopsAtOnce) {
 
 TEST_F(Sequencer, ChannelVolumesKeepTheirRatioToTheLoudestAndNeverExceedFullScale) {
   Track t;
-  t.control(0, 1, 7, 32)       // 4096: half scale
+  t.control(0, 1, 7, 32)  // 4096: half scale
       .control(0, 2, 7, 32)
-      .control(0, 2, 39, 100)     // 4096 | 100
-      .control(0, 0, 7, 64)       // 8192, the loudest: channel 0 at full scale
+      .control(0, 2, 39, 100)  // 4096 | 100
+      .control(0, 0, 7, 64)    // 8192, the loudest: channel 0 at full scale
       .noteOn(384, 0, 60)
       .end(384 * 64);
   song("V", {t});
@@ -361,9 +363,9 @@ TEST_F(Sequencer, ChannelVolumesKeepTheirRatioToTheLoudestAndNeverExceedFullScal
   std::vector<Entry> e = shorts();
   ASSERT_EQ(e.size(), 8u);
   ASSERT_EQ(dxmidisong.loudest, 8192u);
-  const uint32_t expected[8] = {pack(0xB1, 7, 63), pack(0xB1, 39, 127), pack(0xB2, 7, 63),
-                                pack(0xB2, 39, 127), pack(0xB2, 7, 65), pack(0xB2, 39, 71),
-                                pack(0xB0, 7, 127), pack(0xB0, 39, 127)};
+  const uint32_t expected[8] = {pack(0xB1, 7, 63),   pack(0xB1, 39, 127), pack(0xB2, 7, 63),
+                                pack(0xB2, 39, 127), pack(0xB2, 7, 65),   pack(0xB2, 39, 71),
+                                pack(0xB0, 7, 127),  pack(0xB0, 39, 127)};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(e[i].msg, expected[i]) << i;
 
   out.clear();

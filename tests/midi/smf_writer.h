@@ -42,8 +42,9 @@ struct Track {
     return *this;
   }
   Track& tempo(uint32_t delta, uint32_t us) {
-    return meta(delta, 0x51, {static_cast<unsigned char>(us >> 16),
-                              static_cast<unsigned char>(us >> 8), static_cast<unsigned char>(us)});
+    return meta(delta, 0x51,
+                {static_cast<unsigned char>(us >> 16), static_cast<unsigned char>(us >> 8),
+                 static_cast<unsigned char>(us)});
   }
   Track& end(uint32_t delta = 0) { return meta(delta, 0x2F, {}); }
   Track& sysex(uint32_t delta, int status, const Bytes& data) {

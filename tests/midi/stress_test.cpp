@@ -47,13 +47,26 @@ Bytes busySong(std::mt19937& random, bool tiny) {
   t.tempo(0, tiny ? 1 : 400000);
   for (int i = 0; i < 120; ++i) {
     switch (kind(random)) {
-      case 0: t.tempo(gap(random), 200000 + 1000 * key(random)); break;
-      case 1: t.tempo(gap(random), 0); break;
-      case 2: t.control(gap(random), i % 16, 7, key(random)); break;
-      case 3: t.control(gap(random), i % 16, 39, key(random)); break;
-      case 4: t.sysex(gap(random), 0xF0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}); break;
-      case 5: t.program(gap(random), i % 16, key(random)); break;
-      default: t.noteOn(gap(random), i % 16, key(random)).noteOff(gap(random), i % 16, 60);
+      case 0:
+        t.tempo(gap(random), 200000 + 1000 * key(random));
+        break;
+      case 1:
+        t.tempo(gap(random), 0);
+        break;
+      case 2:
+        t.control(gap(random), i % 16, 7, key(random));
+        break;
+      case 3:
+        t.control(gap(random), i % 16, 39, key(random));
+        break;
+      case 4:
+        t.sysex(gap(random), 0xF0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+        break;
+      case 5:
+        t.program(gap(random), i % 16, key(random));
+        break;
+      default:
+        t.noteOn(gap(random), i % 16, key(random)).noteOff(gap(random), i % 16, 60);
     }
   }
   t.end(gap(random));
@@ -85,17 +98,37 @@ TEST(MidiStress, RandomCallsAgainstThePlayerThread) {
   for (int i = 0; i < 4000; ++i) {
     switch (op(random)) {
       case 0:
-      case 1: dxmidiplay(name(song(random)), name(song(random)), 0, small(random) > 30); break;
-      case 2: dxmidiplay(name(song(random)), nullptr, small(random) * 1000, true); break;
-      case 3: dxmidistop(); break;
-      case 4: dxmidifade(small(random)); break;
+      case 1:
+        dxmidiplay(name(song(random)), name(song(random)), 0, small(random) > 30);
+        break;
+      case 2:
+        dxmidiplay(name(song(random)), nullptr, small(random) * 1000, true);
+        break;
+      case 3:
+        dxmidistop();
+        break;
+      case 4:
+        dxmidifade(small(random));
+        break;
       case 5:
-      case 6: dxmidivolume(level(random)); break;
-      case 7: dxmidisuspend(); break;
-      case 8: dxmidiresume(); break;
-      case 9: out.failOpen = small(random) < 20; break;
-      case 10: (void)dxmidiplaying(); break;
-      default: std::this_thread::sleep_for(std::chrono::microseconds(small(random) * 3)); break;
+      case 6:
+        dxmidivolume(level(random));
+        break;
+      case 7:
+        dxmidisuspend();
+        break;
+      case 8:
+        dxmidiresume();
+        break;
+      case 9:
+        out.failOpen = small(random) < 20;
+        break;
+      case 10:
+        (void)dxmidiplaying();
+        break;
+      default:
+        std::this_thread::sleep_for(std::chrono::microseconds(small(random) * 3));
+        break;
     }
     EXPECT_LE(dxmidigetvolume(), 65535u);
     (void)dxmidipaused();

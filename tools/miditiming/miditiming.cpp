@@ -4,9 +4,9 @@
 // sequencer sends it and compared with its due time from the tempo map, counted from the
 // first tick.
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,8 +118,10 @@ int main(int argc, char** argv) {
       uint32_t from = std::max(lastTime, start);
       if (e.time > from) ns += double(e.time - from) * tempo / 100.0;  // units x us / 100000
       lastTime = e.time;
-      if ((e.msg >> 24) == 0x51) tempo = static_cast<int32_t>(e.msg & 0xFFFFFF);
-      else if (e.msg < dx::dxmidimetafloor && e.time >= start) due.push_back(ns);
+      if ((e.msg >> 24) == 0x51)
+        tempo = static_cast<int32_t>(e.msg & 0xFFFFFF);
+      else if (e.msg < dx::dxmidimetafloor && e.time >= start)
+        due.push_back(ns);
     }
   }
   out.clear();
@@ -134,8 +136,7 @@ int main(int argc, char** argv) {
   size_t sent = 0;
   for (const auto& e : out.entries()) {
     if (e.kind != dx::RecordingMidiOutput::Kind::shortmsg || (e.msg & 0xE0) != 0x80) continue;
-    if (sent < due.size())
-      errors.push_back((double(e.ns - clock.firstTickNs()) - due[sent]) / 1e6);
+    if (sent < due.size()) errors.push_back((double(e.ns - clock.firstTickNs()) - due[sent]) / 1e6);
     ++sent;
   }
   if (errors.empty() || sent != due.size()) {
@@ -147,9 +148,10 @@ int main(int argc, char** argv) {
   auto at = [&](double q) { return sorted[static_cast<size_t>(q * (sorted.size() - 1))]; };
   double late = 0;
   for (double e : errors) late = std::max(late, std::abs(e));
-  std::printf("%zu note messages over %.1f min: error against due time (ms): min %.2f, median %.2f, "
-              "p90 %.2f, p99 %.2f, max %.2f, worst |error| %.2f\n",
-              errors.size(), due.back() / 6e10, sorted.front(), at(0.5), at(0.9), at(0.99),
-              sorted.back(), late);
+  std::printf(
+      "%zu note messages over %.1f min: error against due time (ms): min %.2f, median %.2f, "
+      "p90 %.2f, p99 %.2f, max %.2f, worst |error| %.2f\n",
+      errors.size(), due.back() / 6e10, sorted.front(), at(0.5), at(0.9), at(0.99), sorted.back(),
+      late);
   return 0;
 }
