@@ -2,6 +2,7 @@
 // binary forms, the icon files for installing, and a contact sheet for review.
 //   picgen <resources dir> <output dir>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
     writeIconSvg(sources.params, (out / "icon" / "vardelin.svg").string());
 
     writePng(out / "contact-sheet.png", contactSheet(sheet));
+    // Give the font caches back, so leak checkers see a clean exit.
+    cairo_debug_reset_static_data();
+    FcFini();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "picgen: %s\n", e.what());
     return 1;
