@@ -539,6 +539,36 @@ TEST_F(Shell, ACloseRequestEndsAtTheNextPumpWithStatusZero) {
   EXPECT_EQ(dxbackbuffer, nullptr);
 }
 
+TEST_F(Shell, AltF4ClosesLikeTheCloseButton) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::keydown, 0xB8}, {t, ScriptKind::keydown, 0x3E}});
+  clock().advance(2 * ms);
+  EXPECT_THROW(dxpoll(), dx_terminate_exception);
+  EXPECT_EQ(dxexitcode(), 0);
+}
+
+TEST(ShellScriptFile, TheEnvironmentTurnsTestModeOnAtStart) {
+  dxtestmodeoff();
+  const std::string path = testing::TempDir() + "shell_script.txt";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("# Return pressed at 200 ms\n200 keydown 0x1C\n", f);
+  std::fclose(f);
+  setenv("DX_TESTSCRIPT", path.c_str(), 1);
+  const bool started = dxinit("Vardelin", 640, 480, 32, false);
+  unsetenv("DX_TESTSCRIPT");
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(dxintestmode());
+  EXPECT_FALSE(dxkey(0x1C));
+  dxwait(150);  // virtual time: at once
+  EXPECT_TRUE(dxkey(0x1C));
+  EXPECT_TRUE(dxtestscriptdone());
+  dxterm();
+  dxtestmodeoff();
+  std::remove(path.c_str());
+}
+
 TEST_F(Shell, ErrorWithoutFormatIsApplicationError) {
   start();
   try {
