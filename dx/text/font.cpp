@@ -6,7 +6,10 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -178,11 +181,24 @@ struct Font {
 
 std::unique_ptr<Font> currentFont;
 
+// fontconfig keeps its configuration for the process; it is handed back at exit (after the
+// font), so that nothing of it is left over.
+void useFontconfig() {
+  static const bool registered = [] {
+    std::atexit([] {
+      currentFont.reset();
+      FcFini();
+    });
+    return true;
+  }();
+  (void)registered;
+}
+
 // Calls fn(glyph, pen x) for each character of the text, pen from 0.
 template <class Fn>
 void eachGlyph(Font& font, const char* text, Fn fn) {
   const char* end = text + std::strlen(text);
-  int pen = 0;
+  int64_t pen = 0;
   for (const char* p = text; p < end;) {
     char32_t c;
     p += dxdecodeutf8(p, end, c);
@@ -196,6 +212,7 @@ void eachGlyph(Font& font, const char* text, Fn fn) {
 
 void dxfont(const char* face, int height, int width, bool bold, bool italic, bool antialiased) {
   FontRequest request{height == 0 ? 16 : height, width < 0 ? 0 : width, bold, italic, antialiased};
+  useFontconfig();
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(dxsubstituteface(face)));
@@ -240,10 +257,15 @@ void dxtext(int x, int y, const char* text, uint32_t colour) {
   if (!currentFont || !text || !*text) return;
   DXDC* dc = dxgetdc();
   if (!dc) return;
-  const int baseline = y + currentFont->ascent;
+  const int64_t baseline = int64_t{y} + currentFont->ascent;
   const bool grey = currentFont->request.antialiased;
-  eachGlyph(*currentFont, text, [&](const Glyph& g, int pen) {
-    const int left = x + pen + g.left, top = baseline - g.top;
+  const Rect clip = dc->clip;
+  eachGlyph(*currentFont, text, [&](const Glyph& g, int64_t pen) {
+    const int64_t left64 = x + pen + g.left, top64 = baseline - g.top;
+    if (left64 >= clip.right || left64 + g.width <= clip.left || top64 >= clip.bottom || top64 + g.rows <= clip.top) {
+      return;  // wholly outside: also keeps the coordinates below within int
+    }
+    const int left = static_cast<int>(left64), top = static_cast<int>(top64);
     for (int row = 0; row < g.rows; ++row) {
       const uint8_t* coverage = g.coverage.data() + size_t(row) * g.width;
       for (int col = 0; col < g.width;) {
@@ -266,9 +288,9 @@ void dxtext(int x, int y, const char* text, uint32_t colour) {
 
 int dxtextwidth(const char* text) {
   if (!currentFont || !text) return 0;
-  int width = 0;
-  eachGlyph(*currentFont, text, [&](const Glyph& g, int) { width += g.advance; });
-  return width;
+  int64_t width = 0;
+  eachGlyph(*currentFont, text, [&](const Glyph& g, int64_t) { width += g.advance; });
+  return static_cast<int>(std::min<int64_t>(width, INT32_MAX));
 }
 
 }  // namespace dx
