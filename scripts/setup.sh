@@ -49,6 +49,8 @@ case "$mode" in
     echo "== Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
     build build-asan Asan
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+    echo "== Fuzz smoke run (libFuzzer, a few seconds per reader)"
+    bash scripts/fuzz.sh "${VARDELIN_FUZZ_SECONDS:-8}"
     ;;
   *)
     echo "usage: scripts/setup.sh play [floor-set] | test | build" >&2
