@@ -31,7 +31,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 build() {  # build DIR TYPE
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" >/dev/null
-  cmake --build "$1" -j "$jobs"
+  # Tools run during the build (the picture, music and floor compilers) are sanitized too in
+  # the sanitizer build; leaks in the system libraries they use must not stop the build.
+  ASAN_OPTIONS=detect_leaks=0 cmake --build "$1" -j "$jobs"
 }
 
 install_packages
