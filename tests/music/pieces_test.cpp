@@ -15,7 +15,9 @@ namespace {
 
 constexpr uint32_t ticksPerQuarter = 384;
 
-uint32_t units(uint64_t ticks) { return dxmidimuldiv(ticks, dxmidiunitsperquarter, ticksPerQuarter); }
+uint32_t units(uint64_t ticks) {
+  return dxmidimuldiv(ticks, dxmidiunitsperquarter, ticksPerQuarter);
+}
 
 uint32_t microsPerQuarter(int bpm) { return static_cast<uint32_t>(std::lround(60000000.0 / bpm)); }
 
@@ -70,7 +72,8 @@ void expectOnlyPlainEvents(size_t from, size_t to) {
 // One section of the song (the intro or the loop piece) played on its own terms: every note
 // ends inside it, no key is struck twice at once, every melodic channel has its program before
 // its first note, and something sounds into its last eighth, so the join has no silent gap.
-void expectSelfContainedSection(size_t from, size_t to, uint32_t start, uint32_t end, const char* name) {
+void expectSelfContainedSection(size_t from, size_t to, uint32_t start, uint32_t end,
+                                const char* name) {
   SCOPED_TRACE(name);
   std::map<uint32_t, int> sounding;  // channel << 8 | key
   std::set<uint32_t> programmed;
@@ -93,7 +96,8 @@ void expectSelfContainedSection(size_t from, size_t to, uint32_t start, uint32_t
       lastNoteOff = std::max(lastNoteOff, e.time);
     }
   }
-  for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "still sounding at the end: " << key;
+  for (const auto& [key, count] : sounding)
+    EXPECT_EQ(count, 0) << "still sounding at the end: " << key;
   EXPECT_GE(lastNoteOff, end - units(ticksPerQuarter / 2)) << "silence before the join";
 }
 
@@ -169,7 +173,8 @@ TEST(MusicPieces, IntroAndLoopJoinAtTheIntrosEndAndTheLoopRunsAtLeastHalfAMinute
     EXPECT_EQ(s.events.back().msg, dxmidiendoftrack);
 
     // One tempo at the start of each piece; the loop sets its own each time round.
-    std::vector<std::pair<uint32_t, uint32_t>> introTempo, loopTempo = {{introEnd, microsPerQuarter(f.bpm)}};
+    std::vector<std::pair<uint32_t, uint32_t>> introTempo,
+        loopTempo = {{introEnd, microsPerQuarter(f.bpm)}};
     if (f.intro) introTempo = {{0, microsPerQuarter(f.bpm)}};
     EXPECT_EQ(tempos(0, s.loopIndex), introTempo);
     EXPECT_EQ(tempos(s.loopIndex, s.events.size()), loopTempo);

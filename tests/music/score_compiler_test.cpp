@@ -1,6 +1,7 @@
 // The score compiler: exact output for a small score, what each notation does, and the
 // line-and-column errors for broken scores.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "tools/scorec/score.h"
 
@@ -52,9 +51,12 @@ std::vector<TimedEvent> decode(const Bytes& f) {
     tick += delta;
     std::uint8_t status = f.at(i);
     size_t n;
-    if (status == 0xFF) n = 3 + f.at(i + 2);
-    else if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) n = 2;
-    else if (status >= 0x80 && status < 0xF0) n = 3;
+    if (status == 0xFF)
+      n = 3 + f.at(i + 2);
+    else if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0)
+      n = 2;
+    else if (status >= 0x80 && status < 0xF0)
+      n = 3;
     else {
       ADD_FAILURE() << "unexpected status " << int(status);
       return out;
@@ -109,6 +111,7 @@ TEST(ScoreCompiler, SmallScoreGivesExactlyTheseBytes) {
       "  o4 l4 c d8 e8 r4 {ce}4 |\n");
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].name, "tiny");
+  // clang-format off
   const Bytes expected = {
       'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0x80,  // format 0, 1 track, 384
       'M', 'T', 'r', 'k', 0, 0, 0, 0x43,
@@ -128,13 +131,19 @@ TEST(ScoreCompiler, SmallScoreGivesExactlyTheseBytes) {
       0x00, 0x81, 0x40, 0x40,
       0x00, 0xFF, 0x2F, 0x00,                    // end of track on the bar line
   };
+  // clang-format on
   EXPECT_EQ(pieces[0].smf, expected);
 }
 
 TEST(ScoreCompiler, LengthsDotsTiesAndGate) {
   EXPECT_EQ(notes(compiled("c4. c8 c2 | c%96 c16. c2^8. c8 r%48 |")),
-            (std::vector<Played>{{0, 60, 576}, {576, 60, 192}, {768, 60, 768},
-                                 {1536, 60, 96}, {1632, 60, 144}, {1776, 60, 1056}, {2832, 60, 192}}));
+            (std::vector<Played>{{0, 60, 576},
+                                 {576, 60, 192},
+                                 {768, 60, 768},
+                                 {1536, 60, 96},
+                                 {1632, 60, 144},
+                                 {1776, 60, 1056},
+                                 {2832, 60, 192}}));
   // A tie makes one note; the gate shortens only the sounding part of the last segment.
   EXPECT_EQ(notes(compiled("r2 c2 & | c2 q4 d4 e4 |")),
             (std::vector<Played>{{768, 60, 1536}, {2304, 62, 192}, {2688, 64, 192}}));
@@ -161,7 +170,8 @@ TEST(ScoreCompiler, RepeatsWithALastPassExitMacrosAndTransposition) {
   EXPECT_EQ(keys, (std::vector<int>{60, 62, 64, 60, 62, 64, 60, 62, 65}));
 
   keys.clear();
-  std::string score = "tempo 120\nmacro m c4 e4\npiece p\npart a ch=1\n  $m K2 $m | J-12 $m K0 $m |\n";
+  std::string score =
+      "tempo 120\nmacro m c4 e4\npiece p\npart a ch=1\n  $m K2 $m | J-12 $m K0 $m |\n";
   for (const Played& p : notes(decode(scorec::compileScore(score)[0].smf))) keys.push_back(p.key);
   EXPECT_EQ(keys, (std::vector<int>{60, 64, 62, 66, 50, 54, 48, 52}));
 }
@@ -173,10 +183,10 @@ TEST(ScoreCompiler, AtOneInstantTempoThenSetupThenNoteOffsThenNoteOns) {
     if (e.tick == 768) at768.push_back(e);
   // Set-up events keep the order the score gives them.
   EXPECT_EQ(at768, (std::vector<TimedEvent>{{768, {0xC0, 7}},
-                                             {768, {0xB0, 10, 90}},
-                                             {768, {0xB0, 0, 1}},
-                                             {768, {0x80, 60, 64}},
-                                             {768, {0x90, 60, 80}}}));
+                                            {768, {0xB0, 10, 90}},
+                                            {768, {0xB0, 0, 1}},
+                                            {768, {0x80, 60, 64}},
+                                            {768, {0x90, 60, 80}}}));
   EXPECT_EQ(events.front(), (TimedEvent{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}));
 }
 
@@ -186,8 +196,8 @@ TEST(ScoreCompiler, TempoChangesLandWhereThePartPlacesThem) {
   for (const auto& e : events)
     if (e.bytes[0] == 0xFF && e.bytes[1] == 0x51) tempos.push_back(e);
   EXPECT_EQ(tempos, (std::vector<TimedEvent>{{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}},
-                                              {1536, {0xFF, 0x51, 3, 0x0A, 0x2C, 0x2B}},
-                                              {3072, {0xFF, 0x51, 3, 0x0F, 0x42, 0x40}}}));
+                                             {1536, {0xFF, 0x51, 3, 0x0A, 0x2C, 0x2B}},
+                                             {3072, {0xFF, 0x51, 3, 0x0F, 0x42, 0x40}}}));
 }
 
 TEST(ScoreCompiler, EveryPieceOfAScoreAndEveryPartOnItsChannel) {
@@ -226,7 +236,8 @@ TEST(ScoreCompiler, BrokenScoresAreReportedAtTheirLineAndColumn) {
       {"part before piece", "tempo 100\npart a ch=1\n", 2, 1, "must follow a piece"},
       {"no channel", "tempo 100\npiece p\npart a prog=3\n", 3, 1, "needs a channel"},
       {"channel out of range", "tempo 100\npiece p\npart a ch=17\n", 3, 11, "from 1 to 16"},
-      {"unknown setting", "tempo 100\npiece p\npart a ch=1 vol=3\n", 3, 13, "unknown part setting 'vol'"},
+      {"unknown setting", "tempo 100\npiece p\npart a ch=1 vol=3\n", 3, 13,
+       "unknown part setting 'vol'"},
       {"tempo out of range", "tempo 1000\n", 1, 7, "from 20 to 400"},
       {"bad time", "tempo 100\ntime 3/5\n", 2, 8, "beat unit"},
       {"unknown letter", part("  c4 x4\n"), 4, 6, "unexpected 'x'"},
@@ -242,20 +253,26 @@ TEST(ScoreCompiler, BrokenScoresAreReportedAtTheirLineAndColumn) {
       {"unclosed chord", part("  {ce\n"), 4, 3, "'{' without its '}'"},
       {"rest in a chord", part("  {c r}1\n"), 4, 6, "a chord holds only notes"},
       {"unknown macro", part("  $nope\n"), 4, 3, "no macro named 'nope'"},
-      {"macro calling itself", "tempo 100\nmacro m c4 $m\npiece p\npart a ch=1\n  $m\n", 2, 12, "calls itself"},
+      {"macro calling itself", "tempo 100\nmacro m c4 $m\npiece p\npart a ch=1\n  $m\n", 2, 12,
+       "calls itself"},
       {"velocity out of range", part("  v120 v+10 c1\n"), 4, 8, "velocity must be from 1 to 127"},
       {"gate out of range", part("  q9 c1\n"), 4, 4, "gate must be from 1 to 8"},
       {"colon outside a repeat", part("  c1 :\n"), 4, 6, "belongs inside a repeat"},
       {"second tempo at one moment", part("  c1 | T90 T80 c1 |\n"), 4, 12, "second tempo"},
       {"tempo change at the start", part("  T90 c1 |\n"), 4, 3, "set by the tempo statement"},
-      {"parts of different lengths", "tempo 100\npiece p\npart a ch=1\n  c1\npart b ch=2\n  c2\n", 5, 1,
-       "part 'b' ends at bar 1 + 768 ticks, but part 'a' at bar 2"},
+      {"parts of different lengths", "tempo 100\npiece p\npart a ch=1\n  c1\npart b ch=2\n  c2\n",
+       5, 1, "part 'b' ends at bar 1 + 768 ticks, but part 'a' at bar 2"},
       {"piece ending inside a bar", part("  c2.\n"), 3, 1, "not on a bar line"},
       {"empty piece", "tempo 100\npiece p\npart a ch=1\n", 2, 1, "holds no music"},
-      {"same key twice on one channel", "tempo 100\npiece p\npart a ch=1\n  c1\npart b ch=1\n  r4 c2.\n", 6, 6,
+      {"same key twice on one channel",
+       "tempo 100\npiece p\npart a ch=1\n  c1\npart b ch=1\n  r4 c2.\n", 6, 6,
        "overlaps the same key on channel 1 from line 4, column 3"},
-      {"duplicate part", "tempo 100\npiece p\npart a ch=1\npart a ch=2\n", 4, 6, "already in this piece"},
+      {"duplicate part", "tempo 100\npiece p\npart a ch=1\npart a ch=2\n", 4, 6,
+       "already in this piece"},
       {"duplicate macro", "tempo 100\nmacro m c\nmacro m d\n", 3, 7, "already defined"},
+      {"repeats nested too deeply",
+       part("  " + std::string(40, '[') + "c1" + std::string(40, ']') + "\n"), 4, 35,
+       "nested too deeply"},
       {"non-ASCII music", part("  c1 \xC3\xA9\n"), 4, 6, "unexpected character"},
   };
   for (const BadScore& c : cases) {
@@ -292,7 +309,8 @@ TEST(ScoreCompilerTool, ReportsTheFileLineAndColumnAndWritesNothing) {
   std::ifstream err(dir / "err.txt");
   std::string line;
   std::getline(err, line);
-  EXPECT_EQ(line, (dir / "bad.score").string() + ":4:12: error: bar check: bar 1 is 1152 ticks along, not at its start");
+  EXPECT_EQ(line, (dir / "bad.score").string() +
+                      ":4:12: error: bar check: bar 1 is 1152 ticks along, not at its start");
   EXPECT_FALSE(fs::exists(dir / "bad.mid"));
 
   std::string good = tool + " " + (dir / "good.score").string() + " -d " + dir.string();

@@ -24,7 +24,8 @@ bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
   temp += ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) return false;
   }
   std::error_code ec;
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
   try {
     pieces = scorec::compileScore(text.str());
   } catch (const scorec::ScoreError& e) {
-    std::cerr << scorePath << ":" << e.line() << ":" << e.column() << ": error: " << e.message() << "\n";
+    std::cerr << scorePath << ":" << e.line() << ":" << e.column() << ": error: " << e.message()
+              << "\n";
     return 1;
   }
   if (list) {

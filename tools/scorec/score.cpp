@@ -117,8 +117,8 @@ std::vector<Word> splitWords(std::string_view line, int lineNumber) {
     if (i >= line.size()) break;
     size_t start = i;
     while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
-    words.push_back({std::string(line.substr(start, i - start)),
-                     {lineNumber, static_cast<int>(start) + 1}});
+    words.push_back(
+        {std::string(line.substr(start, i - start)), {lineNumber, static_cast<int>(start) + 1}});
   }
   return words;
 }
@@ -132,8 +132,9 @@ bool isName(const std::string& s) {
 
 int parseInteger(const Word& w, int low, int high, const std::string& what) {
   const std::string& s = w.text;
-  bool ok = !s.empty() && std::all_of(s.begin(), s.end(),
-                                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  bool ok = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
   if (!ok || s.size() > 6) fail(w.at, what + " must be a number, not '" + s + "'");
   int v = std::stoi(s);
   if (v < low || v > high)
@@ -149,7 +150,8 @@ int parseTimeSignature(const Word& w) {
   Word unit{w.text.substr(slash + 1), {w.at.line, w.at.column + static_cast<int>(slash) + 1}};
   int n = parseInteger(beats, 1, 32, "the number of beats");
   int d = parseInteger(unit, 1, 64, "the beat unit");
-  if (ticksPerWhole % d != 0 || (d & (d - 1)) != 0) fail(unit.at, "the beat unit must be 1, 2, 4, 8, 16, 32 or 64");
+  if (ticksPerWhole % d != 0 || (d & (d - 1)) != 0)
+    fail(unit.at, "the beat unit must be 1, 2, 4, 8, 16, 32 or 64");
   return n * (ticksPerWhole / d);
 }
 
@@ -190,31 +192,41 @@ ScoreDecl readStatements(std::string_view text) {
     if (keyword.text == "tempo") {
       if (words.size() != 2) fail(keyword.at, "tempo needs one number: quarter notes per minute");
       int bpm = parseInteger(words[1], 20, 400, "the tempo");
-      if (piece) piece->tempo = bpm;
-      else score.tempo = bpm;
+      if (piece)
+        piece->tempo = bpm;
+      else
+        score.tempo = bpm;
     } else if (keyword.text == "time") {
       if (words.size() != 2) fail(keyword.at, "time needs one value, like 4/4");
       int bar = parseTimeSignature(words[1]);
-      if (piece) piece->barTicks = bar;
-      else score.barTicks = bar;
+      if (piece)
+        piece->barTicks = bar;
+      else
+        score.barTicks = bar;
     } else if (keyword.text == "macro") {
-      if (words.size() < 2 || !isName(words[1].text)) fail(keyword.at, "macro needs a name of letters, digits and '_'");
-      if (score.macros.count(words[1].text)) fail(words[1].at, "macro '" + words[1].text + "' is already defined");
+      if (words.size() < 2 || !isName(words[1].text))
+        fail(keyword.at, "macro needs a name of letters, digits and '_'");
+      if (score.macros.count(words[1].text))
+        fail(words[1].at, "macro '" + words[1].text + "' is already defined");
       Macro& m = score.macros[words[1].text];
       m.at = words[1].at;
       body = &m.body;
       size_t rest = static_cast<size_t>(words[1].at.column - 1) + words[1].text.size();
       appendBody(*body, line.substr(rest), lineNumber, static_cast<int>(rest) + 1);
     } else if (keyword.text == "piece") {
-      if (words.size() != 2 || !isName(words[1].text)) fail(keyword.at, "piece needs a name of letters, digits and '_'");
+      if (words.size() != 2 || !isName(words[1].text))
+        fail(keyword.at, "piece needs a name of letters, digits and '_'");
       for (const auto& p : score.pieces)
-        if (p.name == words[1].text) fail(words[1].at, "piece '" + words[1].text + "' is already defined");
+        if (p.name == words[1].text)
+          fail(words[1].at, "piece '" + words[1].text + "' is already defined");
       score.pieces.push_back({words[1].text, keyword.at, {}, {}, {}});
     } else if (keyword.text == "part") {
       if (!piece) fail(keyword.at, "a part must follow a piece statement");
-      if (words.size() < 2 || !isName(words[1].text)) fail(keyword.at, "part needs a name of letters, digits and '_'");
+      if (words.size() < 2 || !isName(words[1].text))
+        fail(keyword.at, "part needs a name of letters, digits and '_'");
       for (const auto& p : piece->parts)
-        if (p.name == words[1].text) fail(words[1].at, "part '" + words[1].text + "' is already in this piece");
+        if (p.name == words[1].text)
+          fail(words[1].at, "part '" + words[1].text + "' is already in this piece");
       PartDecl part;
       part.name = words[1].text;
       part.at = keyword.at;
@@ -242,7 +254,8 @@ ScoreDecl readStatements(std::string_view text) {
       piece->parts.push_back(std::move(part));
       body = &piece->parts.back().body;
     } else {
-      fail(keyword.at, "unknown statement '" + keyword.text + "' (tempo, time, macro, piece, part)");
+      fail(keyword.at,
+           "unknown statement '" + keyword.text + "' (tempo, time, macro, piece, part)");
     }
   }
   if (score.pieces.empty()) fail({lineNumber, 1}, "the score holds no piece");
@@ -276,13 +289,24 @@ class PartCompiler {
   PartCompiler(const ScoreDecl& score, const PartDecl& part, int partIndex, int barTicks,
                std::vector<Event>& events, std::vector<Note>& notes,
                std::map<std::uint32_t, std::pair<int, Position>>& tempoChanges)
-      : score_(score), part_(part), partIndex_(partIndex), barTicks_(barTicks), events_(events),
-        notes_(notes), tempoChanges_(tempoChanges) {}
+      : score_(score),
+        part_(part),
+        partIndex_(partIndex),
+        barTicks_(barTicks),
+        events_(events),
+        notes_(notes),
+        tempoChanges_(tempoChanges) {}
 
   std::uint32_t run() {
-    if (part_.bank) setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 0, static_cast<std::uint8_t>(*part_.bank)});
-    if (part_.program) setup({static_cast<std::uint8_t>(0xC0 | part_.channel), static_cast<std::uint8_t>(*part_.program)});
-    if (part_.pan) setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 10, static_cast<std::uint8_t>(*part_.pan)});
+    if (part_.bank)
+      setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 0,
+             static_cast<std::uint8_t>(*part_.bank)});
+    if (part_.program)
+      setup({static_cast<std::uint8_t>(0xC0 | part_.channel),
+             static_cast<std::uint8_t>(*part_.program)});
+    if (part_.pan)
+      setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 10,
+             static_cast<std::uint8_t>(*part_.pan)});
     sequence(part_.body, 0, part_.body.size(), -1);
     flush();
     if (tieWanted_) fail(tieAt_, "'&' must be followed by a note");
@@ -355,7 +379,8 @@ class PartCompiler {
     } else if (isDigit(src, i)) {
       int divisor = number(src, i, "a length");
       if (divisor == 0 || ticksPerWhole % divisor != 0)
-        fail(p, "length " + std::to_string(divisor) + " does not divide a whole note into whole ticks");
+        fail(p, "length " + std::to_string(divisor) +
+                    " does not divide a whole note into whole ticks");
       ticks = ticksPerWhole / divisor;
     } else {
       if (required && !(i < src.size() && src[i].c == '.')) fail(p, "expected a length");
@@ -379,13 +404,21 @@ class PartCompiler {
   void flush() {
     if (!pending_) return;
     const PendingNote& n = *pending_;
-    std::uint32_t sounding = n.length - n.lastLength + std::max<std::uint32_t>(1, n.lastLength * n.gate / 8);
+    std::uint32_t sounding =
+        n.length - n.lastLength + std::max<std::uint32_t>(1, n.lastLength * n.gate / 8);
     auto ch = static_cast<std::uint8_t>(part_.channel);
     for (int pitch : n.pitches) {
       auto key = static_cast<std::uint8_t>(pitch);
-      events_.push_back({n.start, Kind::noteOn, partIndex_, sequence_++,
-                         {static_cast<std::uint8_t>(0x90 | ch), key, static_cast<std::uint8_t>(n.velocity)}});
-      events_.push_back({n.start + sounding, Kind::noteOff, partIndex_, sequence_++,
+      events_.push_back(
+          {n.start,
+           Kind::noteOn,
+           partIndex_,
+           sequence_++,
+           {static_cast<std::uint8_t>(0x90 | ch), key, static_cast<std::uint8_t>(n.velocity)}});
+      events_.push_back({n.start + sounding,
+                         Kind::noteOff,
+                         partIndex_,
+                         sequence_++,
                          {static_cast<std::uint8_t>(0x80 | ch), key, 64}});
       notes_.push_back({n.start, n.start + sounding, part_.channel, pitch, n.at});
     }
@@ -393,7 +426,8 @@ class PartCompiler {
   }
 
   void advance(std::uint32_t ticks, Position p) {
-    if (state_.tick + static_cast<std::uint64_t>(ticks) > 0x0FFFFFFF) fail(p, "the part is too long");
+    if (state_.tick + static_cast<std::uint64_t>(ticks) > 0x0FFFFFFF)
+      fail(p, "the part is too long");
     state_.tick += ticks;
   }
 
@@ -413,14 +447,20 @@ class PartCompiler {
   void sound(std::vector<int> pitches, int ticks, Position p) {
     if (tieWanted_) {
       tieWanted_ = false;
-      if (!pending_ || pending_->pitches != pitches) fail(p, "'&' ties only to a note of the same pitch");
+      if (!pending_ || pending_->pitches != pitches)
+        fail(p, "'&' ties only to a note of the same pitch");
       pending_->length += ticks;
       pending_->lastLength = ticks;
       pending_->gate = state_.gate;
     } else {
       flush();
-      pending_ = PendingNote{std::move(pitches), state_.tick, static_cast<std::uint32_t>(ticks),
-                             static_cast<std::uint32_t>(ticks), state_.velocity, state_.gate, p};
+      pending_ = PendingNote{std::move(pitches),
+                             state_.tick,
+                             static_cast<std::uint32_t>(ticks),
+                             static_cast<std::uint32_t>(ticks),
+                             state_.velocity,
+                             state_.gate,
+                             p};
     }
     lastWasRest_ = false;
     advance(ticks, p);
@@ -434,8 +474,10 @@ class PartCompiler {
   static size_t closing(const Source& src, size_t open, size_t end) {
     int level = 0;
     for (size_t i = open; i < end; ++i) {
-      if (src[i].c == '[') ++level;
-      else if (src[i].c == ']' && --level == 0) return i;
+      if (src[i].c == '[')
+        ++level;
+      else if (src[i].c == ']' && --level == 0)
+        return i;
     }
     fail(at(src, open), "'[' without its ']'");
   }
@@ -465,8 +507,14 @@ class PartCompiler {
           ++i;
           if (std::isspace(static_cast<unsigned char>(d))) continue;
           if (d == '}') break;
-          if (d == '>') { octaveShift += 12; continue; }
-          if (d == '<') { octaveShift -= 12; continue; }
+          if (d == '>') {
+            octaveShift += 12;
+            continue;
+          }
+          if (d == '<') {
+            octaveShift -= 12;
+            continue;
+          }
           if (d < 'a' || d > 'g') fail(q, std::string("a chord holds only notes, not '") + d + "'");
           int pitch = pitchOf(d, src, i, state_.octave, q);
           if (!pitches.empty())
@@ -523,11 +571,13 @@ class PartCompiler {
       } else if (c == 'P') {
         requireNoTie(p);
         int pan = ranged(src, i, 0, 127, "the pan");
-        setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 10, static_cast<std::uint8_t>(pan)});
+        setup(
+            {static_cast<std::uint8_t>(0xB0 | part_.channel), 10, static_cast<std::uint8_t>(pan)});
       } else if (c == 'B') {
         requireNoTie(p);
         int bank = ranged(src, i, 0, 127, "the bank");
-        setup({static_cast<std::uint8_t>(0xB0 | part_.channel), 0, static_cast<std::uint8_t>(bank)});
+        setup(
+            {static_cast<std::uint8_t>(0xB0 | part_.channel), 0, static_cast<std::uint8_t>(bank)});
       } else if (c == 'T') {
         int bpm = ranged(src, i, 20, 400, "the tempo");
         if (tempoChanges_.count(state_.tick)) fail(p, "a second tempo at the same moment");
@@ -546,8 +596,10 @@ class PartCompiler {
           count = number(src, j, "the repeat count");
           if (count < 1 || count > 256) fail(cp, "the repeat count must be from 1 to 256");
         }
+        if (++depth_ > 32) fail(p, "repeats nested too deeply");
         for (int pass = 1; pass <= count; ++pass)
           if (sequence(src, i, close, pass == count ? 1 : 0)) break;
+        --depth_;
         i = j;
       } else if (c == ']') {
         fail(p, "']' without its '['");
@@ -556,13 +608,15 @@ class PartCompiler {
         if (repeatPass == 1) return true;
       } else if (c == '$') {
         size_t start = i;
-        while (i < src.size() && (std::isalnum(static_cast<unsigned char>(src[i].c)) || src[i].c == '_')) ++i;
+        while (i < src.size() &&
+               (std::isalnum(static_cast<unsigned char>(src[i].c)) || src[i].c == '_'))
+          ++i;
         std::string name;
         for (size_t k = start; k < i; ++k) name += src[k].c;
         auto it = score_.macros.find(name);
         if (name.empty()) fail(p, "'$' needs a macro name");
         if (it == score_.macros.end()) fail(p, "no macro named '" + name + "'");
-        if (++depth_ > 32) fail(p, "macro '" + name + "' calls itself");
+        if (++depth_ > 32) fail(p, "macro '" + name + "' calls itself, or macros nest too deeply");
         sequence(it->second.body, 0, it->second.body.size(), -1);
         --depth_;
       } else {
@@ -620,7 +674,11 @@ std::vector<std::uint8_t> writeSmf(std::vector<Event> events, std::uint32_t endT
 
 std::vector<std::uint8_t> tempoEvent(int bpm) {
   auto us = static_cast<std::uint32_t>(std::lround(60000000.0 / bpm));
-  return {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(us >> 16), static_cast<std::uint8_t>(us >> 8),
+  return {0xFF,
+          0x51,
+          0x03,
+          static_cast<std::uint8_t>(us >> 16),
+          static_cast<std::uint8_t>(us >> 8),
           static_cast<std::uint8_t>(us)};
 }
 
@@ -641,17 +699,21 @@ CompiledPiece compilePiece(const ScoreDecl& score, const PieceDecl& piece) {
   std::map<std::uint32_t, std::pair<int, Position>> tempoChanges;
   std::vector<std::uint32_t> ends;
   for (size_t i = 0; i < piece.parts.size(); ++i) {
-    PartCompiler compiler(score, piece.parts[i], static_cast<int>(i), barTicks, events, notes, tempoChanges);
+    PartCompiler compiler(score, piece.parts[i], static_cast<int>(i), barTicks, events, notes,
+                          tempoChanges);
     ends.push_back(compiler.run());
   }
   std::uint32_t end = ends[0];
   for (size_t i = 0; i < ends.size(); ++i) {
     if (ends[i] != end)
-      fail(piece.parts[i].at, "part '" + piece.parts[i].name + "' ends at " + where(ends[i], barTicks) +
-                                  ", but part '" + piece.parts[0].name + "' at " + where(end, barTicks));
+      fail(piece.parts[i].at, "part '" + piece.parts[i].name + "' ends at " +
+                                  where(ends[i], barTicks) + ", but part '" + piece.parts[0].name +
+                                  "' at " + where(end, barTicks));
   }
   if (end == 0) fail(piece.at, "piece '" + piece.name + "' holds no music");
-  if (end % barTicks != 0) fail(piece.parts[0].at, "the piece ends inside " + where(end, barTicks) + ", not on a bar line");
+  if (end % barTicks != 0)
+    fail(piece.parts[0].at,
+         "the piece ends inside " + where(end, barTicks) + ", not on a bar line");
 
   // One channel cannot sound the same key twice at once: the first note-off would cut both.
   std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
@@ -662,10 +724,12 @@ CompiledPiece compilePiece(const ScoreDecl& score, const PieceDecl& piece) {
     const Note& b = notes[i];
     if (a.channel == b.channel && a.pitch == b.pitch && b.start < a.end)
       fail(b.at, "this note overlaps the same key on channel " + std::to_string(b.channel + 1) +
-                     " from line " + std::to_string(a.at.line) + ", column " + std::to_string(a.at.column));
+                     " from line " + std::to_string(a.at.line) + ", column " +
+                     std::to_string(a.at.column));
   }
 
-  if (tempoChanges.count(0)) fail(tempoChanges[0].second, "the tempo at the start is set by the tempo statement");
+  if (tempoChanges.count(0))
+    fail(tempoChanges[0].second, "the tempo at the start is set by the tempo statement");
   events.push_back({0, Kind::tempo, -1, 0, tempoEvent(tempo)});
   for (const auto& [tick, change] : tempoChanges) {
     if (tick >= end) fail(change.second, "a tempo change at the very end plays nothing");
