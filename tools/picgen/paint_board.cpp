@@ -77,20 +77,21 @@ Image paintFloor(const Params& p) {
   Image out(32, 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
-      // Slabs of 16 x 16 in a running bond; everything repeats every 32 pixels.
-      int row = y / 16, offset = (row % 2) * 8;
-      int lx = ((x - offset) % 16 + 16) % 16, ly = y % 16;
-      int slab = (((x - offset + 32) / 16) % 2) + 2 * row;
+      // One slab per cell, so the board's grid reads at a glance; the grout runs along the
+      // top and left edges only, which makes the tiles join seamlessly.
       double n = tileNoise(x / 4.0, y / 4.0, 8, 11);
       double fine = tileNoise(x / 2.0, y / 2.0, 16, 12);
-      double tint = 0.94 + 0.12 * hash01(slab, 0, 5);
-      Colour c = scaled(stone, (0.9 + 0.14 * n + 0.06 * fine) * tint);
-      if (lx == 0 || ly == 0) c = grout;
-      else if (lx == 1 || ly == 1) c = mix(c, light, 0.45);
-      else if (lx == 15 || ly == 15) c = mix(c, dark, 0.45);
-      else if (hash01(x, y, 7) < 0.035) c = mix(c, frost, 0.5);
+      double dome = 1.0 - 0.05 * (std::abs(x - 16.0) + std::abs(y - 16.0)) / 16.0;
+      Colour c = scaled(stone, (0.9 + 0.12 * n + 0.05 * fine) * dome);
+      if (x == 0 || y == 0) c = grout;
+      else if (x == 1 || y == 1) c = mix(c, light, 0.5);
+      else if (x == 31 || y == 31) c = mix(c, dark, 0.5);
+      else if (hash01(x, y, 7) < 0.03) c = mix(c, frost, 0.5);
       out.at(x, y) = toRgba(c);
     }
+  // A hairline crack in one corner.
+  for (auto [x, y] : {std::pair{24, 5}, {25, 6}, {25, 7}, {26, 8}, {27, 8}, {28, 9}, {6, 25}, {7, 26}})
+    out.at(x, y) = toRgba(mix(stone, dark, 0.6));
   return out;
 }
 
