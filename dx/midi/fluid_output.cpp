@@ -53,6 +53,8 @@ class FluidOutput final : public MidiOutput {
     fluid_settings_setnum(settings_, "synth.sample-rate", have.freq);
     fluid_settings_setnum(settings_, "synth.gain", synthGain);
     fluid_settings_setint(settings_, "synth.chorus.active", 0);
+    // The GS Reset the sequencer sends is addressed to device 0x10; GM System On to all.
+    fluid_settings_setint(settings_, "synth.device-id", 0x10);
     fluid_settings_setint(settings_, "synth.reverb.active", 1);
     fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.3);
     fluid_settings_setnum(settings_, "synth.reverb.level", 0.3);

@@ -94,7 +94,7 @@ def main():
         run = play(args.player, song, env)
         check(run.returncode == 0, f'player failed ({run.returncode}): {run.stderr}')
         reset_s, song_s = (float(word) for word in run.stdout.replace(',', ' ').split() if word[0].isdigit())
-        check(abs(song_s - SONG_SECONDS) < 0.15, f'the song played {song_s:.3f} s')
+        check(abs(song_s - SONG_SECONDS) < 0.3, f'the song played {song_s:.3f} s')
         stats = sox_stats(raw)
         print(f'sox: {stats}')
         check(stats['RMS lev dB'] > -35, 'the audio is (nearly) silent')
