@@ -11,20 +11,31 @@ using solver::checkFloor;
 using solver::SearchLimits;
 
 TEST(Solver, FindsTheFewestKicksAndProvesThem) {
-  // Two blocks, two fires: the near block first, against the far one, is the only way.
+  // The first floor of the tower: the left block against the right one, up into the high
+  // fire, then the right block along the row: three kicks, no fewer.
   const FLOORDATA floor = floorOf({
-      "WWWWWWWWWWWW",
-      "W.....F....W",
-      "W..........W",
-      "W.M.I....I.W",
-      "W..........W",
-      "WF.........W",
-      "WWWWWWWWWWWW",
+      "WWWWWWWWWWWWWWWWWWWW",
+      "W..................W",
+      "W..................W",
+      "W..................W",
+      "W............F.....W",
+      "W..................W",
+      "W.........M........W",
+      "W.....F..I....I....W",
+      "W..................W",
+      "W..................W",
+      "W..................W",
+      "W..................W",
+      "W..................W",
+      "WWWWWWWWWWWWWWWWWWWW",
   });
   Board start;
   setupFloor(start, floor);
-  const solver::SearchResult found = solver::searchFloor(start, SearchLimits{});
+  SearchLimits exact;
+  exact.fireWeight = 1;
+  const solver::SearchResult found = solver::searchFloor(start, exact);
   ASSERT_TRUE(found.found);
+  EXPECT_EQ(found.moves.size(), 3u);
   const solver::Proof proof = solver::playFloor(floor, found.moves, false, 1, SearchLimits{});
   EXPECT_TRUE(proof.cleared) << proof.failure;
   EXPECT_TRUE(solver::replayAnswers(floor, proof.answers, 1));

@@ -64,14 +64,15 @@ int main(int argc, char** argv) {
     else if (a == "--floor" && i + 1 < argc) only = std::atoi(argv[++i]);
     else if (a == "--limit" && i + 1 < argc) limits.maxStates = std::strtoul(argv[++i], nullptr, 10);
     else if (a == "--seeds" && i + 1 < argc) seeds = std::atoi(argv[++i]);
+    else if (a == "--weight" && i + 1 < argc) limits.fireWeight = std::atoi(argv[++i]);
     else if (!path && a[0] != '-') path = argv[i];
     else {
-      std::fprintf(stderr, "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] <set>\n");
+      std::fprintf(stderr, "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] [--weight W] <set>\n");
       return 2;
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] <set>\n");
+    std::fprintf(stderr, "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] [--weight W] <set>\n");
     return 2;
   }
   std::ifstream in(path, std::ios::binary);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <deque>
+#include <queue>
 #include <unordered_set>
 
 namespace solver {
@@ -93,22 +93,44 @@ struct Positions {
   bool operator==(const Positions& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
 };
 
+bool mageOnArrow(const Board& b) {
+  return !arrowDirection(b.cell[b.mage.cellY][b.mage.cellX]).none();
+}
+
 // Steps with nothing wanted until a step changes no position. False if that never happens.
+// Positions are compared only when every block stands aligned, and not at all when nothing
+// has a direction left.
 bool settle(Board& b, RandomSource random, int maxSteps, long& steps,
             std::vector<Direction>* answers) {
   Positions before, after;
-  before.take(b);
+  bool havePositions = false;
   auto wanted = [&] {
     if (answers) answers->push_back(kNone);
     return kNone;
   };
   for (int i = 0; i < maxSteps; ++i) {
     if (b.firesLeft == 0) return true;
+    if (b.mage.dx == 0 && b.mage.dy == 0) {
+      bool aligned = true, moving = false;
+      for (const Block& k : b.blocks) {
+        if (!k.live()) continue;
+        aligned &= ((k.pixelX | k.pixelY) & 31) == 0;
+        moving |= (k.dx | k.dy) != 0;
+      }
+      if (aligned && !moving && !mageOnArrow(b) && i > 0) return true;
+      if (aligned) {
+        after.take(b);
+        if (havePositions && after == before) return true;
+        before = after;
+        havePositions = true;
+      } else {
+        havePositions = false;
+      }
+    } else {
+      havePositions = false;
+    }
     stepBoard(b, wanted, random);
     ++steps;
-    after.take(b);
-    if (after == before && b.mage.dx == 0 && b.mage.dy == 0) return true;
-    before = after;
   }
   return false;
 }
@@ -117,12 +139,6 @@ bool floorHasGenerators(const Board& b) {
   for (const auto& row : b.cell)
     for (const int32_t v : row)
       if (v >= kGeneratorFirst && v <= kGeneratorLast) return true;
-  return false;
-}
-
-bool anyWaitingBlock(const Board& b) {
-  for (const Block& k : b.blocks)
-    if (k.live() && (k.dx || k.dy)) return true;
   return false;
 }
 
@@ -324,13 +340,30 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
   StateStore store(start);
   std::vector<Node> nodes;
   std::unordered_set<uint64_t> seen;
-  std::deque<int> frontier;
-  const bool walkForReal = floorHasGenerators(start);
+  // Best first on kicks so far plus fires left: each plain kick puts out one fire at most.
+  struct Entry {
+    int f, g, node;
+    bool operator<(const Entry& o) const { return f != o.f ? f > o.f : g < o.g; }
+  };
+  std::priority_queue<Entry> frontier;
+  bool crystalFloor = false;
+  for (const auto& row : start.cell)
+    for (const int32_t v : row) crystalFloor |= v == Crystal;
+  auto estimate = [&](const Board& b) {
+    if (crystalFloor) return 0;
+    int fires = 0;
+    for (const auto& row : b.cell)
+      for (const int32_t v : row) fires += v == Fire;
+    return fires;
+  };
+  std::vector<int> depth;
+  const bool walkForReal = floorHasGenerators(start) || limits.walkAlways;
   Reach reach;
   computeReach(start, reach);
   seen.insert(stateKey(start, reach));
   nodes.push_back({store.add(start), -1, {}});
-  frontier.push_back(0);
+  depth.push_back(0);
+  frontier.push({limits.fireWeight * estimate(start), 0, 0});
   Board board, child;
   SeededRandom planning(planningSeed);
   auto random = [&] { return planning(); };
@@ -348,8 +381,8 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
   }
 
   while (!frontier.empty()) {
-    const int node = frontier.front();
-    frontier.pop_front();
+    const int node = frontier.top().node;
+    frontier.pop();
     store.load(nodes[node].state, board);
     computeReach(board, reach);
     for (const Move& option : reach.options) {
@@ -359,13 +392,25 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
         return result;
       }
     }
-    const bool teleport = !walkForReal && !anyWaitingBlock(board);
+    const bool teleport = !walkForReal;
     if (walkForReal) {
       Move wait;
       wait.wait = true;
       reach.options.push_back(wait);
     }
     for (const Move& option : reach.options) {
+      if (!option.wait && !option.touch) {
+        // A kick that cannot move its block changes nothing; skip it without playing it.
+        const int bx = option.cellX + option.way.dx, by = option.cellY + option.way.dy;
+        const int32_t under = valueAt(board, bx, by);
+        const int tx = bx + option.way.dx, ty = by + option.way.dy;
+        const bool mageThere = tx == option.cellX && ty == option.cellY;
+        if (arrowDirection(under).none() && under != Fire &&
+            (occupantAt(board, tx, ty) != -1 || valueAt(board, tx, ty) == Wall ||
+             (valueAt(board, tx, ty) >= kGeneratorFirst &&
+              valueAt(board, tx, ty) <= kGeneratorLast) || mageThere))
+          continue;
+      }
       child = board;
       long steps = 0;
       bool crystal = false;
@@ -392,6 +437,7 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
       if (!seen.insert(stateKey(child, childReach)).second) continue;
       nodes.push_back({store.add(child), node, option});
       if (child.firesLeft == 0) {
+        depth.push_back(depth[node] + 1);
         result.states = seen.size();
         finish(int(nodes.size()) - 1, nullptr);
         return result;
@@ -401,7 +447,9 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
         result.hitLimit = true;
         return result;
       }
-      frontier.push_back(int(nodes.size()) - 1);
+      const int g = depth[node] + 1;
+      depth.push_back(g);
+      frontier.push({g + limits.fireWeight * estimate(child), g, int(nodes.size()) - 1});
     }
   }
   result.states = seen.size();
@@ -508,17 +556,24 @@ FloorReport checkFloor(const FLOORDATA& floor, const SearchLimits& limits, int s
   Board board;
   setupFloor(board, floor);
   const bool generators = hasGenerators(floor);
-  const SearchResult found = searchFloor(board, limits);
-  report.states = found.states;
-  if (!found.found) {
-    report.failure = found.hitLimit ? "state limit reached" : "no way to clear it";
-  } else {
+  SearchLimits walking = limits;
+  walking.walkAlways = true;
+  const SearchLimits* attempts[] = {&limits, &walking};
+  for (const SearchLimits* attempt : attempts) {
+    report = FloorReport{};
+    const SearchResult found = searchFloor(board, *attempt);
+    report.states = found.states;
+    if (!found.found) {
+      report.failure = found.hitLimit ? "state limit reached" : "no way to clear it";
+      if (found.hitLimit || attempt->walkAlways || generators) break;
+      continue;  // perhaps a walk lets a waiting block go where placing the mage does not
+    }
     report.kicks = int(std::count_if(found.moves.begin(), found.moves.end(),
                                      [](const Move& m) { return !m.touch && !m.wait; }));
     const int tries = generators ? seeds : 1;
     for (int seed = 1; seed <= tries; ++seed) {
       ++report.seedsTried;
-      const Proof proof = playFloor(floor, found.moves, generators, uint64_t(seed), limits,
+      const Proof proof = playFloor(floor, found.moves, generators, uint64_t(seed), *attempt,
                                     generators ? &report.states : nullptr);
       const bool replayed = (proof.cleared || proof.crystal) &&
                             replayAnswers(floor, proof.answers, uint64_t(seed));
@@ -531,6 +586,7 @@ FloorReport checkFloor(const FLOORDATA& floor, const SearchLimits& limits, int s
       }
     }
     report.solved = report.seedsCleared == tries;
+    if (report.solved || generators) break;
   }
   report.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

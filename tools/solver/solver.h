@@ -22,18 +22,26 @@ struct Move {
 struct SearchLimits {
   size_t maxStates = 400000;  // distinct rest states kept before the search gives up
   int maxSettleSteps = 4000;  // steps a kick may take to come to rest
+  // Walk the mage for real between kicks even without generators. Placing him at his kick
+  // cell directly is faster and gives the same rest states unless his walk lets a waiting
+  // block go; the check searches again with walking when a proof fails.
+  bool walkAlways = false;
+  // Best first on kicks + fireWeight x fires left. 1 gives the fewest kicks on floors of
+  // plain blocks (one kick puts out one fire at most); more searches deeper first, finding
+  // ways on wide floors far sooner but not always the shortest.
+  int fireWeight = 2;
 };
 
 struct SearchResult {
   bool found = false;
-  std::vector<Move> moves;  // fewest kicks (breadth first)
+  std::vector<Move> moves;  // few kicks: best first on kicks plus fires left
   size_t states = 0;        // distinct rest states seen
   bool hitLimit = false;
 };
 
-// Breadth-first search over rest states from `start` (every block at rest). Generators draw
+// Best-first search over rest states from `start` (every block at rest). Generators draw
 // from a fixed planning sequence; the mage walks for real on floors with generators or
-// waiting blocks, and is placed at his kick cell directly elsewhere.
+// when asked to, and is placed at his kick cell directly elsewhere.
 SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_t planningSeed = 1);
 
 // A seeded pseudo-random source for the rules (so that every run is repeatable).
