@@ -10,6 +10,7 @@
 #include "dx/shell/cursor.h"
 #include "dx/shell/display.h"
 #include "dx/shell/error.h"
+#include "dx/shell/icon.h"
 #include "dx/shell/input.h"
 #include "dx/shell/shell.h"
 #include "dx/shell/testmode.h"

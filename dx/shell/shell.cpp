@@ -1,5 +1,7 @@
 // Start-up and tear-down of the library, the window, and the message pump on SDL2.
 #include "dx/shell/shell.h"
+#include "dx/shell/icon.h"
+#include "dx/data/resources.h"
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
@@ -66,11 +68,29 @@ bool environmentFlag(const char* name) {
   return value && *value && std::strcmp(value, "0") != 0;
 }
 
+// The icon from the bitmap resource "ICON_MAIN", when the program carries one.
+void setWindowIcon(SDL_Window* window) {
+  const ResourceEntry* entry = dxfindresource(dxstate.dxinstance, "ICON_MAIN", RT_BITMAP, nullptr);
+  IconPixels icon;
+  if (!entry || !dxreadiconpixels(entry->bytes, entry->size, icon)) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      icon.argb.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
 void startVideo() {
   if (dxplatform.videoup) return;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+  // The window class (X11) and app id (Wayland) let the desktop match the window to its
+  // desktop entry and icon; a value the user set wins.
+  if (*dxappid()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", dxappid(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", dxappid(), 0);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) dxerror("ウィンドウを登録できません。");
   dxplatform.videoup = true;
   if (SDL_GetNumRenderDrivers() <= 0) dxerror("DirectDraw が使えません。");
@@ -168,6 +188,7 @@ void dxopenwindow() {
   if (!window) dxerror("ウィンドウを開けません。");
   dxplatform.window = window;
   dxstate.dxwindow = window;
+  setWindowIcon(window);
   // The window never uses an input method: keys arrive as plain key events.
   SDL_StopTextInput();
   // A new window is the one in front; focus events keep this up to date afterwards.
