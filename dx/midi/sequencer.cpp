@@ -232,6 +232,7 @@ void dxmidiplay(const char* intro, const char* loop, uint32_t start, bool play) 
     return;
   }
   dxmidireset();
+  if (!p.device) return;  // the window was minimised during the reset's waits
   startPlayerThread();
 }
 
@@ -295,6 +296,7 @@ void dxmidiresume() {
   p.paused = false;
   if (!openDevice()) return;  // silence; the song waits
   dxmidiclock().wait(100);
+  if (!p.device) return;  // suspended again while waiting (the wait pumps the window)
   startPlayerThread();
 }
 

@@ -455,4 +455,60 @@ TEST_F(Sequencer, StoppingWithNoOutputOnlyEmptiesTheSong) {
   EXPECT_FALSE(dxmidiplaying());
 }
 
+// The main thread's waits pump the window, and the pump may suspend the music in the middle
+// of a call: a clock whose first wait does what a minimised window's pump does.
+class PumpingClock final : public MidiClock {
+ public:
+  explicit PumpingClock(midistep::StepClock& inner) : inner_(inner) {}
+  uint32_t now() override { return inner_.now(); }
+  void sleep(uint32_t ms) override { inner_.sleep(ms); }
+  void wait(uint32_t ms) override {
+    inner_.wait(ms);
+    if (armed) {
+      armed = false;
+      inner_.runFree(true);
+      dxmidisuspend();
+      inner_.runFree(false);
+    }
+  }
+  bool armed = false;
+
+ private:
+  midistep::StepClock& inner_;
+};
+
+TEST_F(Sequencer, MinimisedDuringTheResetOrTheResumeWaitNoSilentPlayerIsLeftRunning) {
+  PumpingClock pumping(clock);
+  dxsetmidiclock(&pumping);
+  song("A", {longNote()});
+  pumping.armed = true;
+  dxmidiplay("A", nullptr);
+  EXPECT_FALSE(dxmidiplayer.device);
+  EXPECT_FALSE(dxmidiplaying());
+  EXPECT_FALSE(dxmidisong.events.empty());  // kept, like any suspended song
+
+  dxmidiresume();  // the window is back
+  ASSERT_TRUE(dxmidiplaying());
+  ASSERT_TRUE(clock.step(20));
+  EXPECT_EQ(dxmidiplayer.position, dxmidisong.firstNoteTime);
+
+  clock.runFree(true);
+  dxmidisuspend();
+  clock.runFree(false);
+  pumping.armed = true;
+  dxmidiresume();  // minimised again during the resume's wait
+  EXPECT_FALSE(dxmidiplayer.device);
+  EXPECT_FALSE(dxmidiplaying());
+
+  dxmidiresume();  // a fade whose music is suspended half-way ends cleanly
+  ASSERT_TRUE(dxmidiplaying());
+  pumping.armed = true;
+  clock.runFree(true);
+  dxmidifade(200);
+  clock.runFree(false);
+  EXPECT_FALSE(dxmidiplaying());
+  EXPECT_TRUE(dxmidisong.events.empty());
+  dxsetmidiclock(&clock);
+}
+
 }  // namespace
