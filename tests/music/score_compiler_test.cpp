@@ -190,6 +190,25 @@ TEST(ScoreCompiler, AtOneInstantTempoThenSetupThenNoteOffsThenNoteOns) {
   EXPECT_EQ(events.front(), (TimedEvent{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}));
 }
 
+// Velocities of the note-ons, in order.
+std::vector<int> velocities(const std::string& score) {
+  std::vector<int> out;
+  for (const TimedEvent& e : decode(scorec::compileScore(score).at(0).smf))
+    if ((e.bytes[0] & 0xF0) == 0x90) out.push_back(e.bytes[2]);
+  return out;
+}
+
+TEST(ScoreCompiler, AccentLiftsTheBarLineAndTheBeatsOfItsMetre) {
+  // 4/4: beats are quarters; 6/8: two dotted-quarter beats; the sum never passes 127.
+  EXPECT_EQ(velocities("tempo 90\npiece p\npart a ch=1 accent=8\n  v80 c4 c8 c8 c2 | v124 c1 |\n"),
+            (std::vector<int>{88, 84, 80, 84, 127}));
+  EXPECT_EQ(
+      velocities("tempo 90\ntime 6/8\npiece p\npart a ch=1 accent=10\n  v80 l8 c c c c c c |\n"),
+      (std::vector<int>{90, 80, 80, 85, 80, 80}));
+  EXPECT_EQ(velocities("tempo 90\ntime 3/4\npiece p\npart a ch=1\n  v80 l4 c c c |\n"),
+            (std::vector<int>{80, 80, 80}));
+}
+
 TEST(ScoreCompiler, TempoChangesLandWhereThePartPlacesThem) {
   auto events = compiled("c1 | T90 c1 | T60 c2 c2 |", "time 4/4");
   std::vector<TimedEvent> tempos;
@@ -238,6 +257,8 @@ TEST(ScoreCompiler, BrokenScoresAreReportedAtTheirLineAndColumn) {
       {"channel out of range", "tempo 100\npiece p\npart a ch=17\n", 3, 11, "from 1 to 16"},
       {"unknown setting", "tempo 100\npiece p\npart a ch=1 vol=3\n", 3, 13,
        "unknown part setting 'vol'"},
+      {"accent out of range", "tempo 100\npiece p\npart a ch=1 accent=50\n", 3, 20,
+       "accent must be from 0 to 40"},
       {"tempo out of range", "tempo 1000\n", 1, 7, "from 20 to 400"},
       {"bad time", "tempo 100\ntime 3/5\n", 2, 8, "beat unit"},
       {"unknown letter", part("  c4 x4\n"), 4, 6, "unexpected 'x'"},

@@ -7,7 +7,8 @@
 //   time 3/4               bar length, checked by '|' and at the end of every part
 //   macro NAME [music]     music that `$NAME` plays wherever it is called
 //   piece NAME             starts a piece; each piece becomes NAME.mid
-//   part NAME ch=1 [prog=0] [bank=0] [pan=64]
+//   part NAME ch=1 [prog=0] [bank=0] [pan=64] [accent=8]   accent: louder on the bar line
+//                          (by 8) and on the beats (by half of it)
 //
 // Music: notes c d e f g a b (+ sharp, - flat) with a length (4 = quarter, 8., %96 = ticks),
 // r rest, ^len lengthens the last note or rest, & ties to the next note of the same pitch,
@@ -64,6 +65,7 @@ struct PartDecl {
   std::optional<int> program;
   std::optional<int> bank;
   std::optional<int> pan;
+  int accent = 0;  // added to the velocity of notes on the bar line, half of it on the beats
   Source body;
 };
 
@@ -72,12 +74,14 @@ struct PieceDecl {
   Position at;
   std::optional<int> tempo;  // quarter notes per minute
   std::optional<int> barTicks;
+  std::optional<int> beatTicks;
   std::vector<PartDecl> parts;
 };
 
 struct ScoreDecl {
   int tempo = 0;
   int barTicks = ticksPerWhole;
+  int beatTicks = ticksPerQuarter;
   std::map<std::string, Macro> macros;
   std::vector<PieceDecl> pieces;
 };
@@ -143,7 +147,12 @@ int parseInteger(const Word& w, int low, int high, const std::string& what) {
   return v;
 }
 
-int parseTimeSignature(const Word& w) {
+struct Metre {
+  int bar;
+  int beat;  // a dotted quarter in 6/8, 9/8 and 12/8
+};
+
+Metre parseTimeSignature(const Word& w) {
   auto slash = w.text.find('/');
   if (slash == std::string::npos) fail(w.at, "time needs the form beats/unit, like 3/4");
   Word beats{w.text.substr(0, slash), w.at};
@@ -152,7 +161,9 @@ int parseTimeSignature(const Word& w) {
   int d = parseInteger(unit, 1, 64, "the beat unit");
   if (ticksPerWhole % d != 0 || (d & (d - 1)) != 0)
     fail(unit.at, "the beat unit must be 1, 2, 4, 8, 16, 32 or 64");
-  return n * (ticksPerWhole / d);
+  int unitTicks = ticksPerWhole / d;
+  bool compound = d == 8 && n % 3 == 0 && n > 3;
+  return {n * unitTicks, compound ? 3 * unitTicks : unitTicks};
 }
 
 void appendBody(Source& body, std::string_view text, int lineNumber, int firstColumn) {
@@ -198,11 +209,14 @@ ScoreDecl readStatements(std::string_view text) {
         score.tempo = bpm;
     } else if (keyword.text == "time") {
       if (words.size() != 2) fail(keyword.at, "time needs one value, like 4/4");
-      int bar = parseTimeSignature(words[1]);
-      if (piece)
-        piece->barTicks = bar;
-      else
-        score.barTicks = bar;
+      Metre metre = parseTimeSignature(words[1]);
+      if (piece) {
+        piece->barTicks = metre.bar;
+        piece->beatTicks = metre.beat;
+      } else {
+        score.barTicks = metre.bar;
+        score.beatTicks = metre.beat;
+      }
     } else if (keyword.text == "macro") {
       if (words.size() < 2 || !isName(words[1].text))
         fail(keyword.at, "macro needs a name of letters, digits and '_'");
@@ -219,7 +233,10 @@ ScoreDecl readStatements(std::string_view text) {
       for (const auto& p : score.pieces)
         if (p.name == words[1].text)
           fail(words[1].at, "piece '" + words[1].text + "' is already defined");
-      score.pieces.push_back({words[1].text, keyword.at, {}, {}, {}});
+      PieceDecl fresh;
+      fresh.name = words[1].text;
+      fresh.at = keyword.at;
+      score.pieces.push_back(std::move(fresh));
     } else if (keyword.text == "part") {
       if (!piece) fail(keyword.at, "a part must follow a piece statement");
       if (words.size() < 2 || !isName(words[1].text))
@@ -246,8 +263,10 @@ ScoreDecl readStatements(std::string_view text) {
           part.bank = parseInteger(value, 0, 127, "the bank");
         } else if (key == "pan") {
           part.pan = parseInteger(value, 0, 127, "the pan");
+        } else if (key == "accent") {
+          part.accent = parseInteger(value, 0, 40, "the accent");
         } else {
-          fail(w.at, "unknown part setting '" + key + "' (ch, prog, bank, pan)");
+          fail(w.at, "unknown part setting '" + key + "' (ch, prog, bank, pan, accent)");
         }
       }
       if (!haveChannel) fail(keyword.at, "part '" + part.name + "' needs a channel, like ch=1");
@@ -287,12 +306,13 @@ struct PendingNote {
 class PartCompiler {
  public:
   PartCompiler(const ScoreDecl& score, const PartDecl& part, int partIndex, int barTicks,
-               std::vector<Event>& events, std::vector<Note>& notes,
+               int beatTicks, std::vector<Event>& events, std::vector<Note>& notes,
                std::map<std::uint32_t, std::pair<int, Position>>& tempoChanges)
       : score_(score),
         part_(part),
         partIndex_(partIndex),
         barTicks_(barTicks),
+        beatTicks_(beatTicks),
         events_(events),
         notes_(notes),
         tempoChanges_(tempoChanges) {}
@@ -318,6 +338,7 @@ class PartCompiler {
   const PartDecl& part_;
   int partIndex_;
   int barTicks_;
+  int beatTicks_;
   std::vector<Event>& events_;
   std::vector<Note>& notes_;
   std::map<std::uint32_t, std::pair<int, Position>>& tempoChanges_;
@@ -407,6 +428,12 @@ class PartCompiler {
     std::uint32_t sounding =
         n.length - n.lastLength + std::max<std::uint32_t>(1, n.lastLength * n.gate / 8);
     auto ch = static_cast<std::uint8_t>(part_.channel);
+    int velocity = n.velocity;
+    if (n.start % static_cast<std::uint32_t>(barTicks_) == 0)
+      velocity += part_.accent;
+    else if (n.start % static_cast<std::uint32_t>(beatTicks_) == 0)
+      velocity += part_.accent / 2;
+    velocity = std::min(velocity, 127);
     for (int pitch : n.pitches) {
       auto key = static_cast<std::uint8_t>(pitch);
       events_.push_back(
@@ -414,7 +441,7 @@ class PartCompiler {
            Kind::noteOn,
            partIndex_,
            sequence_++,
-           {static_cast<std::uint8_t>(0x90 | ch), key, static_cast<std::uint8_t>(n.velocity)}});
+           {static_cast<std::uint8_t>(0x90 | ch), key, static_cast<std::uint8_t>(velocity)}});
       events_.push_back({n.start + sounding,
                          Kind::noteOff,
                          partIndex_,
@@ -691,6 +718,7 @@ std::string where(std::uint32_t tick, int barTicks) {
 CompiledPiece compilePiece(const ScoreDecl& score, const PieceDecl& piece) {
   int tempo = piece.tempo.value_or(score.tempo);
   int barTicks = piece.barTicks.value_or(score.barTicks);
+  int beatTicks = piece.beatTicks.value_or(score.beatTicks);
   if (tempo == 0) fail(piece.at, "piece '" + piece.name + "' has no tempo");
   if (piece.parts.empty()) fail(piece.at, "piece '" + piece.name + "' has no parts");
 
@@ -699,8 +727,8 @@ CompiledPiece compilePiece(const ScoreDecl& score, const PieceDecl& piece) {
   std::map<std::uint32_t, std::pair<int, Position>> tempoChanges;
   std::vector<std::uint32_t> ends;
   for (size_t i = 0; i < piece.parts.size(); ++i) {
-    PartCompiler compiler(score, piece.parts[i], static_cast<int>(i), barTicks, events, notes,
-                          tempoChanges);
+    PartCompiler compiler(score, piece.parts[i], static_cast<int>(i), barTicks, beatTicks, events,
+                          notes, tempoChanges);
     ends.push_back(compiler.run());
   }
   std::uint32_t end = ends[0];
