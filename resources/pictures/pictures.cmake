@@ -1,7 +1,8 @@
 # The game's pictures: picgen draws them from the sources in this folder (pixel grids,
 # colours and numbers) and writes each as a packed DIB. The same run writes the cursors,
 # the window icon and a contact sheet (art/contact-sheet.png in the build folder).
-set(VARDELIN_ART_DIR ${PROJECT_BINARY_DIR}/art)
+# Cached so that the install rules can find the icon files.
+set(VARDELIN_ART_DIR ${PROJECT_BINARY_DIR}/art CACHE INTERNAL "picgen output folder")
 set(VARDELIN_PICTURES
     BMP_MAGE1 BMP_MAGE2 BMP_MAGE3 BMP_MAGE4 BMP_MAGE5 BMP_MAGE6 BMP_MAGE7 BMP_MAGE8
     BMP_FLOOR BMP_WALL BMP_FIRE1 BMP_FIRE2 BMP_ICE BMP_UP BMP_DOWN BMP_LEFT BMP_RIGHT
