@@ -109,6 +109,13 @@ def main():
               f'sound lasts {last - first:.2f} s for a {SONG_SECONDS} s song')
         check(gaps == 0, 'the sound drops out during the song')
 
+        # A SoundFont named by VARDELIN_SOUNDFONT is taken (here the system's, by another name).
+        chosen = os.path.join(tmp, 'chosen.sf2')
+        os.symlink(os.path.realpath('/usr/share/sounds/sf2/default-GM.sf2'), chosen)
+        run = play(args.player, song, dict(env, VARDELIN_SOUNDFONT=chosen))
+        check(run.returncode == 0 and 'dx:' not in run.stderr, f'VARDELIN_SOUNDFONT: {run.stderr!r}')
+        check(sox_stats(raw)['RMS lev dB'] > -35, 'VARDELIN_SOUNDFONT: silent')
+
         for what, change in (('no SoundFont', {'VARDELIN_SOUNDFONT': os.path.join(tmp, 'none.sf2')}),
                              ('no audio device', {'SDL_AUDIODRIVER': 'no-such-driver'})):
             run = play(args.player, song, dict(env, **change))
