@@ -41,7 +41,11 @@ Image paintTitle(const Params& p) {
   cairo_t* cr = cv.cr();
   // The same night as the tower map, squeezed to one screen, with the tower in it.
   drawScaled(cv, paintSky(p), 0, 0, 1, 0.5);
+  // The tower stands back in the night: darker and bluer than on the map, so that it
+  // parts from the sky even with sixteen colours.
   Image tower = paintTower(p);
+  for (Rgba& px : tower.pixels)
+    px = {uint8_t(px.r * 0.62), uint8_t(px.g * 0.68), uint8_t(std::min(255.0, px.b * 0.85 + 12)), px.a};
   const double scale = 0.36;
   const double ox = 320 - p.number("tower.centre") * scale, oy = 440 - 906 * scale;
   drawScaled(cv, tower, ox, oy, scale, scale);
