@@ -22,8 +22,15 @@ bool usesPalette() {
 // Milliseconds since start on the wrapping clock.
 int64_t elapsedSince(uint32_t start) { return static_cast<uint32_t>(dxtimems() - start); }
 
+// The grabbed screen, given back on every way out (dxpoll may end the program by exception).
+struct HeldScreen {
+  dxBitmap* bitmap;
+  ~HeldScreen() { dxfree(bitmap); }
+};
+
 void fadeByPicture(uint32_t colour, int ms, Direction direction) {
-  dxBitmap* screen = dxgrab(0, 0, dxstate.dxwidth, dxstate.dxheight, false);
+  const HeldScreen held{dxgrab(0, 0, dxstate.dxwidth, dxstate.dxheight, false)};
+  dxBitmap* screen = held.bitmap;
   const uint32_t start = dxtimems();
   for (int64_t e = elapsedSince(start); e < ms; e = elapsedSince(start)) {
     const int strength = static_cast<int>((direction == Direction::out ? e : ms - e) * 100 / ms);
@@ -40,7 +47,6 @@ void fadeByPicture(uint32_t colour, int ms, Direction direction) {
   } else {
     dxputsolid(screen, 0, 0);
   }
-  dxfree(screen);
   dxpoll();
 }
 
@@ -49,12 +55,32 @@ int mix(int own, int target, int64_t d, Direction direction) {
   return static_cast<int>((weight * own + (100 - weight) * target) / 100);
 }
 
+// The palette as it was before the fade, put back when the fade ends or is left by exception.
+class SavedPalette {
+ public:
+  SavedPalette() : pristine_(dxpalettepristine) { std::memcpy(entries_, dxpalette, sizeof entries_); }
+  ~SavedPalette() { restore(); }
+  const PaletteEntry& operator[](int i) const { return entries_[i]; }
+  void restore() {
+    if (restored_) return;
+    restored_ = true;
+    if (pristine_) {
+      dxresetpalette(true);
+    } else {
+      for (int i = 0; i < 256; ++i) dxsetpalette(i, entries_[i].red, entries_[i].green, entries_[i].blue);
+    }
+  }
+
+ private:
+  PaletteEntry entries_[256];
+  bool pristine_;
+  bool restored_ = false;
+};
+
 void fadeByPalette(uint32_t colour, int ms, Direction direction) {
   const uint32_t rgb = dxcolorrgb(colour);
   const int red = rgb & 0xFF, green = (rgb >> 8) & 0xFF, blue = (rgb >> 16) & 0xFF;
-  PaletteEntry saved[256];
-  std::memcpy(saved, dxpalette, sizeof saved);
-  const bool savedPristine = dxpalettepristine;
+  SavedPalette saved;
 
   const uint32_t start = dxtimems();
   for (int64_t e = elapsedSince(start); e < ms; e = elapsedSince(start)) {
@@ -69,11 +95,7 @@ void fadeByPalette(uint32_t colour, int ms, Direction direction) {
     dxclear(colour);
     dxpoll();
   }
-  if (savedPristine) {
-    dxresetpalette(true);
-  } else {
-    for (int i = 0; i < 256; ++i) dxsetpalette(i, saved[i].red, saved[i].green, saved[i].blue);
-  }
+  saved.restore();
   if (direction == Direction::in) dxpoll();
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 using V4 = uint32_t __attribute__((vector_size(16)));
 using V8 = uint16_t __attribute__((vector_size(16)));
+using V16 = uint8_t __attribute__((vector_size(16)));
 
 template <class W>
 W load(const uint8_t* p) {
@@ -29,7 +30,11 @@ inline uint32_t mul16(uint32_t v, uint32_t k) { return v * k; }
 inline V4 mul16(V4 v, uint32_t k) { return reinterpret_cast<V4>(reinterpret_cast<V8>(v) * static_cast<uint16_t>(k)); }
 
 inline bool isZero(uint32_t w) { return w == 0; }
-inline bool isZero(V4 w) { return (w[0] | w[1] | w[2] | w[3]) == 0; }
+inline bool isZero(V4 w) {
+  uint64_t halves[2];
+  std::memcpy(halves, &w, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
 
 // A constant laid over 48 bytes of a row (12 words), so that the words of any pixel size
 // line up: word i of a row uses word i mod 12.
@@ -66,22 +71,26 @@ Phased mapWords(const Phased& in, uint32_t (*fn)(uint32_t, uint32_t), uint32_t a
 }
 
 // All ones in each pixel (of the word's pixel size) whose channel bits are not all 0.
-template <class W>
-W opaqueMask(W s, W channels, int bpp) {
-  const W t = s & channels;
+inline uint32_t opaqueMask(uint32_t s, uint32_t channels, int bpp) {
+  const uint32_t t = s & channels;
   switch (bpp) {
     case 1: {
-      const W nz = ((((t & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | t) & 0x80808080u) >> 7;
+      const uint32_t nz = ((((t & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | t) & 0x80808080u) >> 7;
       return (nz << 8) - nz;
     }
     case 2: {
-      const W nz = ((((t & 0x7FFF7FFFu) + 0x7FFF7FFFu) | t) & 0x80008000u) >> 15;
+      const uint32_t nz = ((((t & 0x7FFF7FFFu) + 0x7FFF7FFFu) | t) & 0x80008000u) >> 15;
       return (nz << 16) - nz;
     }
-    default: {
-      const W nz = ((((t & 0x7FFFFFFFu) + 0x7FFFFFFFu) | t) & 0x80000000u) >> 31;
-      return -nz;
-    }
+    default: return t != 0 ? 0xFFFFFFFFu : 0;
+  }
+}
+inline V4 opaqueMask(V4 s, V4 channels, int bpp) {
+  const V4 t = s & channels;
+  switch (bpp) {
+    case 1: return reinterpret_cast<V4>(reinterpret_cast<V16>(t) != 0);
+    case 2: return reinterpret_cast<V4>(reinterpret_cast<V8>(t) != 0);
+    default: return reinterpret_cast<V4>(t != 0);
   }
 }
 
@@ -292,30 +301,61 @@ struct PutAlphaFields {
       : f(l), channels(tile(l.channelmask, l.bytesperpixel)), sw(w.a), dw(32 - w.a), bpp(l.bytesperpixel) {}
   bool row(int) { return true; }
   template <class W>
-  W word(W d, W s, int ph) {
+  W blend(W d, W s, int ph) {
     W r = d & 0u;
     for (int i = 0; i < 3; ++i) {
       const W m = at<W>(f.max[i], ph);
       const W x = mul16((d >> f.shift[i]) & m, dw) + mul16((s >> f.shift[i]) & m, sw);
       r |= (x >> 5 & m) << f.shift[i];
     }
-    const W keep = opaqueMask(s, at<W>(channels, ph), bpp);
+    return r;
+  }
+  // 16-bit pixels, one to a lane: d * 32 + (s - d) * w modulo 65536 (the true value is 0..2016).
+  V4 blend16(V4 d, V4 s) {
+    const V8 d8 = reinterpret_cast<V8>(d), s8 = reinterpret_cast<V8>(s);
+    const V8 w = V8{} + static_cast<uint16_t>(sw);
+    V8 r = V8{};
+    for (int i = 0; i < 3; ++i) {
+      const uint16_t m = static_cast<uint16_t>(f.max[i].w[0]);
+      const V8 xd = (d8 >> f.shift[i]) & m, xs = (s8 >> f.shift[i]) & m;
+      r |= ((((xd << 5) + (xs - xd) * w) >> 5) & m) << f.shift[i];
+    }
+    return reinterpret_cast<V4>(r);
+  }
+  uint32_t word(uint32_t d, uint32_t s, int ph) {
+    const uint32_t keep = opaqueMask(s, at<uint32_t>(channels, ph), bpp);
+    return (blend(d, s, ph) & keep) | (d & ~keep);
+  }
+  V4 word(V4 d, V4 s, int ph) {
+    const V4 keep = opaqueMask(s, at<V4>(channels, ph), bpp);
+    const V4 r = bpp == 2 ? blend16(d, s) : blend(d, s, ph);
     return (r & keep) | (d & ~keep);
   }
 };
 
-// d + floor((s - d) * a / 256) = (s * a + d * (256 - a)) >> 8, byte by byte.
+// d + floor((s - d) * a / 256) = (s * a + d * (256 - a)) >> 8, byte by byte. In 16-bit lanes
+// d * 256 + (s - d) * a may be worked out modulo 65536, since the true value lies in 0..65280;
+// a 32-bit word cannot, as the difference would borrow from the lane above.
 struct PutAlphaBytes {
   Phased channels;
   uint32_t sw, dw;
   PutAlphaBytes(const Layout& l, Weight w) : channels(tile(l.channelmask, 4)), sw(w.a), dw(256 - w.a) {}
   bool row(int) { return true; }
-  template <class W>
-  W word(W d, W s, int ph) {
-    const W lo = (mul16(d & 0x00FF00FFu, dw) + mul16(s & 0x00FF00FFu, sw)) >> 8 & 0x00FF00FFu;
-    const W hi = (mul16(d >> 8 & 0x00FF00FFu, dw) + mul16(s >> 8 & 0x00FF00FFu, sw)) & 0xFF00FF00u;
-    const W ch = at<W>(channels, ph);
-    const W keep = opaqueMask(s, ch, 4);
+  uint32_t word(uint32_t d, uint32_t s, int ph) {
+    const uint32_t lo = (mul16(d & 0x00FF00FFu, dw) + mul16(s & 0x00FF00FFu, sw)) >> 8 & 0x00FF00FFu;
+    const uint32_t hi = (mul16(d >> 8 & 0x00FF00FFu, dw) + mul16(s >> 8 & 0x00FF00FFu, sw)) & 0xFF00FF00u;
+    const uint32_t ch = at<uint32_t>(channels, ph);
+    const uint32_t keep = opaqueMask(s, ch, 4);
+    return ((lo | hi) & ch & keep) | (d & ~keep);
+  }
+  V4 word(V4 d, V4 s, int ph) {
+    const V8 a = V8{} + static_cast<uint16_t>(sw);
+    const V8 dlo = reinterpret_cast<V8>(d & 0x00FF00FFu), slo = reinterpret_cast<V8>(s & 0x00FF00FFu);
+    const V8 dhi = reinterpret_cast<V8>(d >> 8 & 0x00FF00FFu), shi = reinterpret_cast<V8>(s >> 8 & 0x00FF00FFu);
+    const V4 lo = reinterpret_cast<V4>(((dlo << 8) + (slo - dlo) * a) >> 8);
+    const V4 hi = reinterpret_cast<V4>((dhi << 8) + (shi - dhi) * a) & 0xFF00FF00u;
+    const V4 ch = at<V4>(channels, ph);
+    const V4 keep = opaqueMask(s, ch, 4);
     return ((lo | hi) & ch & keep) | (d & ~keep);
   }
 };

@@ -132,6 +132,24 @@ TEST_F(Fade, PaletteFadeAt8BitsFullScreenPutsThePaletteBack) {
   for (size_t i = 1; i < probes.size(); ++i) EXPECT_GE(brightness(probes[i]), brightness(probes[i - 1]));
 }
 
+// A window closed during a fade ends the program from inside dxpoll: the fade gives back its
+// copy of the screen and puts the palette back on the way out.
+TEST_F(Fade, LeftByExceptionItCleansUp) {
+  for (Display d : {Display{8, 32, true}, Display{32, 32, false}}) {
+    start(d);
+    drawPicture();
+    PaletteEntry before[256];
+    std::memcpy(before, dxpalette, sizeof before);
+    const size_t bitmaps = dxsurfaces.size();
+    dxtestpush({dxtestnow() + 100, ScriptKind::close});
+    EXPECT_THROW(dxfadeout(0, 400), dx_terminate_exception) << d.bpp;
+    EXPECT_EQ(dxsurfaces.size(), bitmaps) << d.bpp;
+    EXPECT_EQ(std::memcmp(before, dxpalette, sizeof before), 0) << d.bpp;
+    EXPECT_TRUE(dxpalettepristine) << d.bpp;
+    TearDown();
+  }
+}
+
 // An 8-bit window on an 8-bit desktop leaves the palette alone: the picture is covered by a
 // growing screen door instead.
 TEST_F(Fade, At8BitsInAWindowOnAn8BitDesktopTheScreenDoorCloses) {
