@@ -78,6 +78,7 @@ void dxputalpha(dxBitmap* bitmap, int x, int y, int strength) {
 }
 
 void dxputpattern(dxBitmap* bitmap, int x, int y, const uint32_t pattern[4]) {
+  if (!pattern) return;
   putBitmap(bitmap, x, y, [&](const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l) {
     pixelops::putPattern(t, s, l, pattern);
   });

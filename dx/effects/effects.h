@@ -25,7 +25,7 @@ void dxfadein(uint32_t colour, int ms);
 // 8 (3-3-2 fields) and 16 bits (d * (32 - w) + s * w) / 32, w = p * 33 / 101.
 void dxputalpha(dxBitmap* bitmap, int x, int y, int strength);
 // Copies the source pixels where the 4 x 4 pattern is on, the pattern laid over the clipped
-// rectangle as dxfillpattern lays it.
+// rectangle as dxfillpattern lays it. A null pattern draws nothing.
 void dxputpattern(dxBitmap* bitmap, int x, int y, const uint32_t pattern[4]);
 // dxputpattern through dxdithermask(strength): 100 is a keyed copy, 0 draws nothing.
 void dxputdither(dxBitmap* bitmap, int x, int y, int strength);

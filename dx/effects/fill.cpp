@@ -55,6 +55,7 @@ int dxfillhalf(int x, int y, int width, int height, uint32_t colour) {
 void dxdithermask(int strength, uint32_t mask[4]) { pixelops::dithermask(clampStrength(strength), mask); }
 
 void dxfillpattern(int x, int y, int width, int height, uint32_t colour, const uint32_t mask[4]) {
+  if (!mask) return;
   fillRect(x, y, width, height, [&](const pixelops::Target& t, const pixelops::Layout& l) {
     pixelops::fillPattern(t, l, colour, mask);
   });

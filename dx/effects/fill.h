@@ -24,7 +24,7 @@ int dxfillhalf(int x, int y, int width, int height, uint32_t colour);
 void dxdithermask(int strength, uint32_t mask[4]);
 // Writes the colour where the mask is on. The pattern is anchored at the clipped rectangle's
 // left and bottom edges: its bottom row uses mask row 2, the row above it row 1, then 0, 3...;
-// column j of the rectangle uses byte j mod 4.
+// column j of the rectangle uses byte j mod 4. A null mask draws nothing.
 void dxfillpattern(int x, int y, int width, int height, uint32_t colour, const uint32_t mask[4]);
 // dxfillpattern through dxdithermask(strength): 100 is a solid fill, 0 changes nothing.
 void dxfilldither(int x, int y, int width, int height, uint32_t colour, int strength);
