@@ -66,10 +66,12 @@ inline std::string readRleDib(const uint8_t* bytes, size_t size, Dib& d) {
     at += 2;
     if (count) {
       for (int k = 0; k < count; ++k)
-        if (!put(d.bits == 8 ? value : (k & 1 ? value & 15 : value >> 4))) return "run overflows its row";
+        if (!put(d.bits == 8 ? value : (k & 1 ? value & 15 : value >> 4)))
+          return "run overflows its row";
     } else if (value == 0 || value == 1) {
       if (row >= d.height) return "more rows than the height";
-      if (x != d.width) return "row " + std::to_string(row) + " holds " + std::to_string(x) + " pixels";
+      if (x != d.width)
+        return "row " + std::to_string(row) + " holds " + std::to_string(x) + " pixels";
       x = 0;
       ++row;
       if (value == 1) break;
@@ -79,7 +81,8 @@ inline std::string readRleDib(const uint8_t* bytes, size_t size, Dib& d) {
       const size_t data = d.bits == 8 ? value : (value + 1u) / 2;
       if (at + data > size) return "absolute block runs past the end";
       for (int k = 0; k < value; ++k) {
-        uint8_t v = d.bits == 8 ? bytes[at + k] : (k & 1 ? bytes[at + k / 2] & 15 : bytes[at + k / 2] >> 4);
+        uint8_t v =
+            d.bits == 8 ? bytes[at + k] : (k & 1 ? bytes[at + k / 2] & 15 : bytes[at + k / 2] >> 4);
         if (!put(v)) return "absolute block overflows its row";
       }
       at += (data + 1) & ~size_t(1);  // blocks keep the codes on 16-bit boundaries

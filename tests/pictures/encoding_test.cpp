@@ -22,7 +22,8 @@ Indexed indexed(int width, std::vector<std::vector<uint8_t>> rows, int colours) 
   Indexed p;
   p.width = width;
   p.height = int(rows.size());
-  for (int i = 0; i < colours; ++i) p.palette.push_back({uint8_t(i * 8), uint8_t(255 - i), uint8_t(i)});
+  for (int i = 0; i < colours; ++i)
+    p.palette.push_back({uint8_t(i * 8), uint8_t(255 - i), uint8_t(i)});
   for (auto& r : rows) p.indices.insert(p.indices.end(), r.begin(), r.end());
   return p;
 }
@@ -73,7 +74,8 @@ TEST(RunLength, RowsSurvivePackingAtBothDepths) {
 }
 
 TEST(RunLength, FlatPicturesPackSmall) {
-  Indexed p = indexed(640, std::vector<std::vector<uint8_t>>(480, std::vector<uint8_t>(640, 2)), 16);
+  Indexed p =
+      indexed(640, std::vector<std::vector<uint8_t>>(480, std::vector<uint8_t>(640, 2)), 16);
   EXPECT_LT(picgen::packRleDib(p, 8).size(), 40 + 1024 + 480 * 10u);
   EXPECT_LT(picgen::packRleDib(p, 4).size(), 40 + 64 + 480 * 10u);
 }
@@ -87,7 +89,8 @@ TEST(RunLength, RefusesWhatDoesNotFit) {
 }
 
 TEST(RunLength, DamagedBytesAreRefusedNotOverread) {
-  picgen::Bytes dib = picgen::packRleDib(indexed(8, {{1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1}}, 16), 8);
+  picgen::Bytes dib =
+      picgen::packRleDib(indexed(8, {{1, 2, 3, 4, 5, 6, 7, 8}, {1, 1, 1, 1, 1, 1, 1, 1}}, 16), 8);
   for (size_t cut = 0; cut < dib.size(); ++cut) {
     picgen::Bytes shorter(dib.begin(), dib.begin() + cut);
     EXPECT_FALSE(picgen::unpackRleDib(shorter).has_value()) << "cut at " << cut;
@@ -121,7 +124,8 @@ TEST(Reduce, TransparencyFollowsAlphaExactlyAndBlackStaysVisible) {
   const Image in = sprite();
   for (float dither : {0.0f, 1.0f})
     for (int colours : {256, 16, 4}) {
-      SCOPED_TRACE("dither " + std::to_string(dither) + ", " + std::to_string(colours) + " colours");
+      SCOPED_TRACE("dither " + std::to_string(dither) + ", " + std::to_string(colours) +
+                   " colours");
       Indexed out = picgen::reduce(in, {colours, true, dither, {}});
       EXPECT_LE(int(out.palette.size()), colours);
       expectKeyedRules(in, out);
@@ -136,7 +140,8 @@ TEST(Reduce, UnkeyedPicturesHaveNoBlackAtAll) {
   Image in(16, 16, {0, 0, 0, 255});
   for (int x = 0; x < 16; ++x) in.at(x, 3) = {uint8_t(x * 16), 40, 200, 255};
   in.at(5, 5).a = 0;  // alpha means nothing without a key
-  for (const Indexed& out : {picgen::reduce(in, {16, false, 1.0f, {}}), picgen::exactPalette(in, false)}) {
+  for (const Indexed& out :
+       {picgen::reduce(in, {16, false, 1.0f, {}}), picgen::exactPalette(in, false)}) {
     for (const Rgb& c : out.palette) EXPECT_NE(c, picgen::kKey);
     EXPECT_EQ(out.palette[out.at(0, 0)], picgen::kInk);
   }
@@ -168,7 +173,10 @@ TEST(Sources, GridsReadWithMirrorsAndHotSpots) {
 }
 
 TEST(Sources, GridMistakesNameTheLine) {
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   const Case cases[] = {
       {"colour . transparent\npicture A 3 1\n..\n", "test:3: row has 2 characters, not 3"},
       {"colour . transparent\npicture A 2 1\n.?\n", "test:3: unknown colour '?'"},
@@ -189,7 +197,8 @@ TEST(Sources, GridMistakesNameTheLine) {
 }
 
 TEST(Sources, ParamsReadColoursAndNumbers) {
-  picgen::Params p = picgen::Params::parse("# colours\nice = #80c0ff\n  tower.centre = 400 \n", "test");
+  picgen::Params p =
+      picgen::Params::parse("# colours\nice = #80c0ff\n  tower.centre = 400 \n", "test");
   EXPECT_NEAR(p.colour("ice").b, 1.0, 1e-9);
   EXPECT_EQ(p.number("tower.centre"), 400);
   EXPECT_THROW(p.colour("gold"), std::runtime_error);

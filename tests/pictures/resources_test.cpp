@@ -1,13 +1,14 @@
 // The program's own pictures, cursors and icon as embedded: names and load order, sizes,
 // stored forms, where they are transparent, what the scenes show where the game relies on
 // it, and loading through the library at every depth.
+#include "dx/data/resources.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dib_reader.h"
-#include "dx/data/resources.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
 #include "dx/shell/curfile.h"
@@ -117,7 +118,8 @@ TEST(Pictures, AllThirtyThreeAreEmbeddedInLoadOrder) {
   std::vector<std::string> embedded;
   for (size_t i = 0; i < dx::dxprogramresources.count; ++i) {
     const dx::ResourceEntry& e = dx::dxprogramresources.entries[i];
-    if (e.type == dx::RT_BITMAP && std::string(e.name).rfind("BMP_", 0) == 0) embedded.push_back(e.name);
+    if (e.type == dx::RT_BITMAP && std::string(e.name).rfind("BMP_", 0) == 0)
+      embedded.push_back(e.name);
   }
   std::vector<std::string> expected;
   for (const Expected& p : kPictures) expected.push_back(p.name);
@@ -154,7 +156,8 @@ TEST(Pictures, BlackOnlyWhereTransparent) {
                     d.at(0, p.height - 1).black() && d.at(p.width - 1, p.height - 1).black());
         EXPECT_FALSE(d.at(p.visibleX, p.visibleY).black());
         for (int size : enclosedBlack(d))
-          EXPECT_TRUE(p.kind == Kind::figure && size >= 3) << "a black area of " << size << " inside";
+          EXPECT_TRUE(p.kind == Kind::figure && size >= 3)
+              << "a black area of " << size << " inside";
         break;
       }
       case Kind::overlay:
@@ -175,15 +178,22 @@ TEST(Pictures, AnimationFramesDifferAndBlocksAreTellApart) {
   auto samePixels = [](const Dib& x, const Dib& y) {
     if (x.pixels.size() != y.pixels.size()) return false;
     for (size_t i = 0; i < x.pixels.size(); ++i)
-      if (x.pixels[i].r != y.pixels[i].r || x.pixels[i].g != y.pixels[i].g || x.pixels[i].b != y.pixels[i].b)
+      if (x.pixels[i].r != y.pixels[i].r || x.pixels[i].g != y.pixels[i].g ||
+          x.pixels[i].b != y.pixels[i].b)
         return false;
     return true;
   };
-  for (auto [a, b] : {std::pair{"BMP_FIRE1", "BMP_FIRE2"}, {"BMP_WONDER1", "BMP_WONDER2"},
-                      {"BMP_WONDER2", "BMP_WONDER3"}, {"BMP_WONDER1", "BMP_WONDER3"},
-                      {"BMP_MAGE1", "BMP_MAGE2"}, {"BMP_MAGE3", "BMP_MAGE4"},
-                      {"BMP_MAGE5", "BMP_MAGE6"}, {"BMP_MAGE7", "BMP_MAGE8"}, {"BMP_MAGE3", "BMP_MAGE7"},
-                      {"BMP_UP", "BMP_DOWN"}, {"BMP_LEFT", "BMP_RIGHT"}})
+  for (auto [a, b] : {std::pair{"BMP_FIRE1", "BMP_FIRE2"},
+                      {"BMP_WONDER1", "BMP_WONDER2"},
+                      {"BMP_WONDER2", "BMP_WONDER3"},
+                      {"BMP_WONDER1", "BMP_WONDER3"},
+                      {"BMP_MAGE1", "BMP_MAGE2"},
+                      {"BMP_MAGE3", "BMP_MAGE4"},
+                      {"BMP_MAGE5", "BMP_MAGE6"},
+                      {"BMP_MAGE7", "BMP_MAGE8"},
+                      {"BMP_MAGE3", "BMP_MAGE7"},
+                      {"BMP_UP", "BMP_DOWN"},
+                      {"BMP_LEFT", "BMP_RIGHT"}})
     EXPECT_FALSE(samePixels(read(a), read(b))) << a << " and " << b << " are the same picture";
   std::vector<long> ice = mean(read("BMP_ICE")), gold = mean(read("BMP_GOLDICE"));
   EXPECT_GT(ice[2], ice[0] + 40) << "plain ice is blue";
@@ -208,7 +218,9 @@ TEST(Pictures, SkyIsNightAboveDawnAndSnowBelow) {
 // be just beyond the tip, on every floor.
 TEST(Pictures, TowerWallMeetsTheMapArrowOnEveryFloor) {
   Dib upper = read("BMP_TOWER1"), lower = read("BMP_TOWER2");
-  auto sceneAt = [&](int x, int y) -> const Rgb& { return y < 480 ? upper.at(x, y) : lower.at(x, y - 480); };
+  auto sceneAt = [&](int x, int y) -> const Rgb& {
+    return y < 480 ? upper.at(x, y) : lower.at(x, y - 480);
+  };
   for (int c = 1; c <= 50; ++c) {
     SCOPED_TRACE("floor " + std::to_string(c));
     const int tipX = 5 * c / 2 + 170 + 33, tipY = 820 - 740 * c / 50 + 30 + 15;
@@ -260,7 +272,9 @@ TEST(Cursors, TwoColourArrowsWithTheirHotSpots) {
     ASSERT_TRUE(dx::dxreadcursorfile(e->bytes, e->size, image));
     EXPECT_EQ(image.hotx, c.hotX);
     EXPECT_EQ(image.hoty, c.hotY);
-    auto bit = [](const uint8_t* plane, int x, int y) { return (plane[y * 4 + x / 8] >> (7 - x % 8)) & 1; };
+    auto bit = [](const uint8_t* plane, int x, int y) {
+      return (plane[y * 4 + x / 8] >> (7 - x % 8)) & 1;
+    };
     EXPECT_TRUE(bit(image.mask, c.hotX, c.hotY)) << "the hot spot lies on the arrow";
     int black = 0, white = 0, inverted = 0;
     for (int y = 0; y < 32; ++y)

@@ -32,8 +32,10 @@ std::vector<PictureSpec> catalogue() {
     std::string name = "BMP_MAGE" + std::to_string(i);
     out.push_back({name, 32, 32, 8, true, [name](const Sources& s) { return mage(s, name); }});
   }
-  auto cell = [&](std::string name, bool keyed, std::function<Image(const Params&)> paint, int bits = 8) {
-    out.push_back({name, 32, 32, bits, keyed, [paint](const Sources& s) { return paint(s.params); }});
+  auto cell = [&](std::string name, bool keyed, std::function<Image(const Params&)> paint,
+                  int bits = 8) {
+    out.push_back(
+        {name, 32, 32, bits, keyed, [paint](const Sources& s) { return paint(s.params); }});
   };
   cell("BMP_FLOOR", false, paintFloor);
   cell("BMP_WALL", false, paintWall, 4);
@@ -48,19 +50,35 @@ std::vector<PictureSpec> catalogue() {
   cell("BMP_WONDER2", false, [](const Params& p) { return paintWonder(p, 1); });
   cell("BMP_WONDER3", false, [](const Params& p) { return paintWonder(p, 2); });
   cell("BMP_GOLDICE", true, [](const Params& p) { return paintIce(p, true); });
-  out.push_back({"BMP_CRYSTAL1", 32, 48, 8, true, [](const Sources& s) { return paintCrystalGlow(s.params); }});
-  out.push_back({"BMP_CRYSTAL2", 32, 48, 8, true, [](const Sources& s) { return paintCrystal(s.params); }});
-  out.push_back({"BMP_TOWERBG1", 640, 480, 8, false, [](const Sources& s) { return crop(sky(s), 0, 0, 640, 480); }});
-  out.push_back({"BMP_TOWERBG2", 640, 480, 8, false, [](const Sources& s) { return crop(sky(s), 0, 480, 640, 480); }});
-  out.push_back({"BMP_TOWER1", 640, 480, 8, true, [](const Sources& s) { return crop(tower(s), 0, 0, 640, 480); }});
-  out.push_back({"BMP_TOWER2", 640, 480, 8, true, [](const Sources& s) { return crop(tower(s), 0, 480, 640, 480); }});
-  out.push_back({"BMP_SPRING", 640, 480, 8, false, [](const Sources& s) { return paintSpring(s.params); }});
-  out.push_back({"BMP_CLOUD1", 192, 48, 8, true, [](const Sources& s) { return paintCloud(s.params, 192, 48, 1); }});
-  out.push_back({"BMP_CLOUD2", 134, 32, 8, true, [](const Sources& s) { return paintCloud(s.params, 134, 32, 2); }});
-  out.push_back({"BMP_TOWERARROW", 34, 30, 8, true, [](const Sources& s) { return paintTowerArrow(s.params); }});
-  out.push_back({"BMP_TITLE", 640, 480, 4, false, [](const Sources& s) { return paintTitle(s.params); },
+  out.push_back({"BMP_CRYSTAL1", 32, 48, 8, true,
+                 [](const Sources& s) { return paintCrystalGlow(s.params); }});
+  out.push_back(
+      {"BMP_CRYSTAL2", 32, 48, 8, true, [](const Sources& s) { return paintCrystal(s.params); }});
+  out.push_back({"BMP_TOWERBG1", 640, 480, 8, false,
+                 [](const Sources& s) { return crop(sky(s), 0, 0, 640, 480); }});
+  out.push_back({"BMP_TOWERBG2", 640, 480, 8, false,
+                 [](const Sources& s) { return crop(sky(s), 0, 480, 640, 480); }});
+  out.push_back({"BMP_TOWER1", 640, 480, 8, true,
+                 [](const Sources& s) { return crop(tower(s), 0, 0, 640, 480); }});
+  out.push_back({"BMP_TOWER2", 640, 480, 8, true,
+                 [](const Sources& s) { return crop(tower(s), 0, 480, 640, 480); }});
+  out.push_back(
+      {"BMP_SPRING", 640, 480, 8, false, [](const Sources& s) { return paintSpring(s.params); }});
+  out.push_back({"BMP_CLOUD1", 192, 48, 8, true,
+                 [](const Sources& s) { return paintCloud(s.params, 192, 48, 1); }});
+  out.push_back({"BMP_CLOUD2", 134, 32, 8, true,
+                 [](const Sources& s) { return paintCloud(s.params, 134, 32, 2); }});
+  out.push_back({"BMP_TOWERARROW", 34, 30, 8, true,
+                 [](const Sources& s) { return paintTowerArrow(s.params); }});
+  out.push_back({"BMP_TITLE",
+                 640,
+                 480,
+                 4,
+                 false,
+                 [](const Sources& s) { return paintTitle(s.params); },
                  {"tower.window", "tower.archglow", "title.sub"}});
-  out.push_back({"BMP_TITLEF", 640, 480, 4, true, [](const Sources& s) { return paintTitleHighlight(s.params); }});
+  out.push_back({"BMP_TITLEF", 640, 480, 4, true,
+                 [](const Sources& s) { return paintTitleHighlight(s.params); }});
   return out;
 }
 

@@ -19,8 +19,8 @@ struct Sources {
 struct PictureSpec {
   std::string name;
   int width, height;
-  int bits;     // 8 (run-length 8-bit) or 4 (run-length 16 colours)
-  bool keyed;   // has transparent (0, 0, 0) parts
+  int bits;    // 8 (run-length 8-bit) or 4 (run-length 16 colours)
+  bool keyed;  // has transparent (0, 0, 0) parts
   std::function<Image(const Sources&)> paint;
   std::vector<std::string> keep = {};  // named colours the reduced table must hold
 };

@@ -172,8 +172,7 @@ std::optional<Indexed> unpackRleDib(const Bytes& dib) {
     uint8_t count = dib[at], value = dib[at + 1];
     at += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k)
-        put(bits == 8 ? value : (k & 1 ? value & 15 : value >> 4));
+      for (int k = 0; k < count; ++k) put(bits == 8 ? value : (k & 1 ? value & 15 : value >> 4));
     } else if (value == 0) {
       x = 0;
       --y;
@@ -198,8 +197,8 @@ std::optional<Indexed> unpackRleDib(const Bytes& dib) {
 
 Bytes pack32Dib(const Image& picture) {
   Bytes out;
-  putInfoHeader(out, picture.width, picture.height, 32, kBiRgb,
-                uint32_t(picture.pixels.size() * 4), 0);
+  putInfoHeader(out, picture.width, picture.height, 32, kBiRgb, uint32_t(picture.pixels.size() * 4),
+                0);
   for (int y = picture.height - 1; y >= 0; --y)
     for (int x = 0; x < picture.width; ++x) {
       Rgba c = picture.at(x, y);

@@ -21,8 +21,14 @@ Colour scaled(Colour c, double f) {
   return {std::min(1.0, c.r * f), std::min(1.0, c.g * f), std::min(1.0, c.b * f), c.a};
 }
 
+Rgba toRgba(Colour c) {
+  auto ch = [](double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height),
+    : width_(width),
+      height_(height),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
       cr_(cairo_create(surface_)) {}
 
@@ -47,7 +53,8 @@ void Canvas::fillCircle(double x, double y, double radius, Colour c) const {
 void Canvas::setPixel(int x, int y, Colour c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   cairo_surface_flush(surface_);
-  uint8_t* row = cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+  uint8_t* row =
+      cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
   auto ch = [&](double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * c.a * 255 + 0.5); };
   uint32_t a = uint32_t(std::clamp(c.a, 0.0, 1.0) * 255 + 0.5);
   reinterpret_cast<uint32_t*>(row)[x] = a << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
@@ -63,14 +70,17 @@ Image Canvas::image() {
     for (int x = 0; x < width_; ++x) {
       uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
       uint32_t a = p >> 24;
-      auto un = [&](uint32_t v) { return uint8_t(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0); };
+      auto un = [&](uint32_t v) {
+        return uint8_t(a ? std::min<uint32_t>(255, (v * 255 + a / 2) / a) : 0);
+      };
       out.at(x, y) = {un(p >> 16 & 255), un(p >> 8 & 255), un(p & 255), uint8_t(a)};
     }
   return out;
 }
 
 void Canvas::drawImage(const Image& picture, double x, double y) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
   uint8_t* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
   for (int py = 0; py < picture.height; ++py)

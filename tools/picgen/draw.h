@@ -19,6 +19,7 @@ struct Colour {
 Colour hex(const std::string& text);
 Colour mix(Colour a, Colour b, double t);
 Colour scaled(Colour c, double factor);  // brightness, alpha kept
+Rgba toRgba(Colour c);
 
 // A drawing surface of a picture's size; ARGB, transparent at first.
 class Canvas {
@@ -36,7 +37,7 @@ class Canvas {
   void fillCircle(double x, double y, double radius, Colour c) const;
   // Replaces pixels, no blending, no anti-aliasing.
   void setPixel(int x, int y, Colour c);
-  Image image();                       // straight alpha
+  Image image();  // straight alpha
   void drawImage(const Image& picture, double x, double y);
 
  private:

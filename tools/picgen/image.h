@@ -30,7 +30,7 @@ struct Image {
 // A picture reduced to a colour table; rows top to bottom, one index per pixel.
 struct Indexed {
   int width = 0, height = 0;
-  std::vector<Rgb> palette;       // at most 256 (8 bits) or 16 (4 bits) entries
+  std::vector<Rgb> palette;  // at most 256 (8 bits) or 16 (4 bits) entries
   std::vector<uint8_t> indices;
   uint8_t at(int x, int y) const { return indices[size_t(y) * width + x]; }
 };

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "catalogue.h"
-#include "draw.h"
 #include "dib.h"
+#include "draw.h"
 #include "paint.h"
 #include "quantize.h"
 #include "sheet.h"
@@ -28,7 +28,8 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
 }
 
 void writePng(const fs::path& path, const Image& picture) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+  cairo_surface_t* s =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
   uint8_t* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < picture.height; ++y)
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
         ReduceOptions options{colours, spec.keyed, spec.bits == 4 ? 0.8f : 0.6f, {}};
         for (const std::string& name : spec.keep) {
           Colour c = sources.params.colour(name);
-          options.keep.push_back({uint8_t(c.r * 255 + 0.5), uint8_t(c.g * 255 + 0.5), uint8_t(c.b * 255 + 0.5)});
+          options.keep.push_back(
+              {uint8_t(c.r * 255 + 0.5), uint8_t(c.g * 255 + 0.5), uint8_t(c.b * 255 + 0.5)});
         }
         reduced = reduce(drawn, options);
       }

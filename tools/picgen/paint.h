@@ -11,10 +11,10 @@ namespace picgen {
 // Board cells, 32 x 32 (the crystal 32 x 48). Sprites come back with hard alpha.
 Image paintFloor(const Params& p);
 Image paintWall(const Params& p);
-Image paintFire(const Params& p, int frame);     // 0 or 1
+Image paintFire(const Params& p, int frame);  // 0 or 1
 Image paintIce(const Params& p, bool gold);
 Image paintArrowFloor(const Params& p, int quarterTurns);  // 0 up, 1 right, 2 down, 3 left
-Image paintWonder(const Params& p, int frame);   // 0, 1, 2
+Image paintWonder(const Params& p, int frame);             // 0, 1, 2
 Image paintCrystal(const Params& p);
 Image paintCrystalGlow(const Params& p);
 

@@ -8,11 +8,6 @@
 namespace picgen {
 namespace {
 
-Rgba toRgba(Colour c) {
-  auto ch = [](double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
-}
-
 double hash01(int x, int y, uint32_t seed) {
   uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ seed * 83492791u;
   h = (h ^ (h >> 13)) * 1274126177u;
@@ -83,14 +78,19 @@ Image paintFloor(const Params& p) {
       double fine = tileNoise(x / 2.0, y / 2.0, 16, 12);
       double dome = 1.0 - 0.05 * (std::abs(x - 16.0) + std::abs(y - 16.0)) / 16.0;
       Colour c = scaled(stone, (0.9 + 0.12 * n + 0.05 * fine) * dome);
-      if (x == 0 || y == 0) c = grout;
-      else if (x == 1 || y == 1) c = mix(c, light, 0.5);
-      else if (x == 31 || y == 31) c = mix(c, dark, 0.5);
-      else if (hash01(x, y, 7) < 0.03) c = mix(c, frost, 0.5);
+      if (x == 0 || y == 0)
+        c = grout;
+      else if (x == 1 || y == 1)
+        c = mix(c, light, 0.5);
+      else if (x == 31 || y == 31)
+        c = mix(c, dark, 0.5);
+      else if (hash01(x, y, 7) < 0.03)
+        c = mix(c, frost, 0.5);
       out.at(x, y) = toRgba(c);
     }
   // A hairline crack in one corner.
-  for (auto [x, y] : {std::pair{24, 5}, {25, 6}, {25, 7}, {26, 8}, {27, 8}, {28, 9}, {6, 25}, {7, 26}})
+  for (auto [x, y] :
+       {std::pair{24, 5}, {25, 6}, {25, 7}, {26, 8}, {27, 8}, {28, 9}, {6, 25}, {7, 26}})
     out.at(x, y) = toRgba(mix(stone, dark, 0.6));
   return out;
 }
@@ -105,14 +105,17 @@ Image paintWall(const Params& p) {
       int row = y / 8, offset = (row % 2) * 8;
       int lx = ((x - offset) % 16 + 16) % 16, ly = y % 8;
       int id = ((x - offset + 32) / 16) % 2 + 2 * row;
-      double n = tileNoise(x / 3.0, y / 3.0, 32 / 3 + 1, 21);
-      n = tileNoise(x / 4.0, y / 4.0, 8, 21);
+      double n = tileNoise(x / 4.0, y / 4.0, 8, 21);
       double tint = 0.9 + 0.2 * hash01(id, 1, 9);
       Colour c = scaled(brick, (0.88 + 0.2 * n) * tint);
-      if (ly == 7 || lx == 15) c = mortar;
-      else if (ly == 0) c = hash01(x, id, 3) < 0.55 ? snow : light;
-      else if (lx == 0) c = mix(c, light, 0.6);
-      else if (ly == 6 || lx == 14) c = mix(c, shadow, 0.7);
+      if (ly == 7 || lx == 15)
+        c = mortar;
+      else if (ly == 0)
+        c = hash01(x, id, 3) < 0.55 ? snow : light;
+      else if (lx == 0)
+        c = mix(c, light, 0.6);
+      else if (ly == 6 || lx == 14)
+        c = mix(c, shadow, 0.7);
       out.at(x, y) = toRgba(c);
     }
   return out;
@@ -128,10 +131,14 @@ Image paintFire(const Params& p, int frame) {
   cairo_scale(cr, 11, 3);
   cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
   cairo_restore(cr);
-  fillWith(cr, radial(16, base, 0, 11, {{0, p.colour("fire.core")}, {0.5, p.colour("fire.outer")},
-                                       {1, p.colour("fire.ember")}}));
+  fillWith(cr, radial(16, base, 0, 11,
+                      {{0, p.colour("fire.core")},
+                       {0.5, p.colour("fire.outer")},
+                       {1, p.colour("fire.ember")}}));
   // Three layers of tongues, each a little smaller and brighter; frames lean apart.
-  struct Tongue { double dx, width, height, sway; };
+  struct Tongue {
+    double dx, width, height, sway;
+  };
   const Tongue tongues[2][3] = {
       {{-6, 10, 15, -3}, {0, 14, 26, 2}, {6, 10, 17, 3}},
       {{-6, 10, 18, -1}, {0, 14, 23, -2}, {6, 10, 14, 4}},
@@ -141,14 +148,15 @@ Image paintFire(const Params& p, int frame) {
   for (int layer = 0; layer < 4; ++layer) {
     for (const Tongue& t : tongues[frame]) {
       double s = shrink[layer];
-      flamePath(cr, 16 + t.dx * (0.6 + 0.4 * s), base - 1, t.width * s, t.height * (0.45 + 0.55 * s),
-                t.sway * s);
+      flamePath(cr, 16 + t.dx * (0.6 + 0.4 * s), base - 1, t.width * s,
+                t.height * (0.45 + 0.55 * s), t.sway * s);
     }
     cv.source(p.colour(layers[layer]));
     cairo_fill(cr);
   }
   // Outline of the outer shape in a deep red, for contrast on pale floors.
-  for (const Tongue& t : tongues[frame]) flamePath(cr, 16 + t.dx, base - 1, t.width, t.height, t.sway);
+  for (const Tongue& t : tongues[frame])
+    flamePath(cr, 16 + t.dx, base - 1, t.width, t.height, t.sway);
   cairo_set_line_width(cr, 1);
   cv.source(p.colour("fire.edge"));
   cairo_stroke(cr);
@@ -165,8 +173,9 @@ Image paintFire(const Params& p, int frame) {
 
 Image paintIce(const Params& p, bool gold) {
   const std::string k = gold ? "gold." : "ice.";
-  const Colour light = p.colour(k + "light"), mid = p.colour(k + "mid"), dark = p.colour(k + "dark"),
-               face = p.colour(k + "face"), shine = p.colour(k + "shine");
+  const Colour light = p.colour(k + "light"), mid = p.colour(k + "mid"),
+               dark = p.colour(k + "dark"), face = p.colour(k + "face"),
+               shine = p.colour(k + "shine");
   Canvas cv(32, 32);
   cairo_t* cr = cv.cr();
   roundedRect(cr, 0, 0, 32, 32, 4);
@@ -220,9 +229,23 @@ Image paintIce(const Params& p, bool gold) {
   Rgba white = toRgba(p.colour(k + "sparkle"));
   for (auto [x, y] : {std::pair{5, 4}, {5, 5}, {5, 6}, {4, 5}, {6, 5}}) out.at(x, y) = white;
   if (gold) {  // gold carries a small star in its face
-    for (auto [x, y] : {std::pair{16, 12}, {16, 13}, {16, 14}, {16, 15}, {16, 16}, {16, 17}, {16, 18},
-                        {13, 15}, {14, 15}, {15, 15}, {17, 15}, {18, 15}, {19, 15}, {15, 14},
-                        {17, 14}, {15, 16}, {17, 16}})
+    for (auto [x, y] : {std::pair{16, 12},
+                        {16, 13},
+                        {16, 14},
+                        {16, 15},
+                        {16, 16},
+                        {16, 17},
+                        {16, 18},
+                        {13, 15},
+                        {14, 15},
+                        {15, 15},
+                        {17, 15},
+                        {18, 15},
+                        {19, 15},
+                        {15, 14},
+                        {17, 14},
+                        {15, 16},
+                        {17, 16}})
       out.at(x, y) = white;
   }
   return out;
@@ -267,8 +290,10 @@ Image paintWonder(const Params& p, int frame) {
   Canvas cv(32, 32);
   cairo_t* cr = cv.cr();
   cairo_arc(cr, 16, 16, 14.5, 0, 2 * M_PI);
-  fillWith(cr, radial(16, 16, 2, 14.5, {{0, p.colour("wonder.core")}, {0.75, p.colour("wonder.disc")},
-                                        {1, p.colour("wonder.edge")}}));
+  fillWith(cr, radial(16, 16, 2, 14.5,
+                      {{0, p.colour("wonder.core")},
+                       {0.75, p.colour("wonder.disc")},
+                       {1, p.colour("wonder.edge")}}));
   cairo_arc(cr, 16, 16, 14, 0, 2 * M_PI);
   cairo_set_line_width(cr, 1.5);
   cv.source(p.colour("wonder.rim"));
@@ -319,7 +344,10 @@ Image paintCrystal(const Params& p) {
   auto facet = [&](std::initializer_list<std::pair<double, double>> pts, Colour c) {
     bool first = true;
     for (auto [x, y] : pts) {
-      if (first) cairo_move_to(cr, x, y); else cairo_line_to(cr, x, y);
+      if (first)
+        cairo_move_to(cr, x, y);
+      else
+        cairo_line_to(cr, x, y);
       first = false;
     }
     cairo_close_path(cr);
@@ -348,7 +376,8 @@ Image paintCrystal(const Params& p) {
   Image out = cv.image();
   hardenAlpha(out);
   Rgba white = toRgba(p.colour("crystal.sparkle"));
-  for (auto [x, y] : {std::pair{12, 9}, {11, 9}, {13, 9}, {12, 8}, {12, 10}, {22, 24}}) out.at(x, y) = white;
+  for (auto [x, y] : {std::pair{12, 9}, {11, 9}, {13, 9}, {12, 8}, {12, 10}, {22, 24}})
+    out.at(x, y) = white;
   return out;
 }
 

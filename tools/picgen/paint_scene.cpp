@@ -8,11 +8,6 @@
 namespace picgen {
 namespace {
 
-Rgba toRgba(Colour c) {
-  auto ch = [](double v) { return uint8_t(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-  return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
-}
-
 void mountains(Canvas& cv, Random& rnd, double base, double height, double step, Colour body,
                Colour snow) {
   cairo_t* cr = cv.cr();
@@ -24,7 +19,8 @@ void mountains(Canvas& cv, Random& rnd, double base, double height, double step,
   cairo_line_to(cr, 700, base + 200);
   cairo_close_path(cr);
   // Snow on the heights, fading into the bare slopes below.
-  fillWith(cr, linear(0, base - height, 0, base - height * 0.3, {{0, snow}, {0.45, snow}, {1, body}}));
+  fillWith(cr,
+           linear(0, base - height, 0, base - height * 0.3, {{0, snow}, {0.45, snow}, {1, body}}));
 }
 
 void pine(Canvas& cv, double x, double base, double height, Colour body, Colour snow) {
@@ -74,9 +70,13 @@ Image paintSky(const Params& p) {
   Canvas cv(640, 960);
   cairo_t* cr = cv.cr();
   auto skyGradient = [&] {
-    return linear(0, 0, 0, 900, {{0, p.colour("sky.top")}, {0.3, p.colour("sky.high")},
-                                  {0.6, p.colour("sky.mid")}, {0.8, p.colour("sky.low")},
-                                  {0.93, p.colour("sky.dawn")}, {1, p.colour("sky.horizon")}});
+    return linear(0, 0, 0, 900,
+                  {{0, p.colour("sky.top")},
+                   {0.3, p.colour("sky.high")},
+                   {0.6, p.colour("sky.mid")},
+                   {0.8, p.colour("sky.low")},
+                   {0.93, p.colour("sky.dawn")},
+                   {1, p.colour("sky.horizon")}});
   };
   cairo_rectangle(cr, 0, 0, 640, 960);
   fillWith(cr, skyGradient());
@@ -90,8 +90,10 @@ Image paintSky(const Params& p) {
       double h = 90 + 40 * std::sin(x * 0.02 + band * 4);
       double strength = 0.22 * (0.6 + 0.4 * std::sin(x * 0.05 + band * 1.7));
       cairo_rectangle(cr, x, y0 - h, 2, h);
-      fillWith(cr, linear(0, y0 - h, 0, y0, {{0, {c.r, c.g, c.b, 0}}, {0.85, {c.r, c.g, c.b, strength}},
-                                             {1, {c.r, c.g, c.b, 0}}}));
+      fillWith(cr, linear(0, y0 - h, 0, y0,
+                          {{0, {c.r, c.g, c.b, 0}},
+                           {0.85, {c.r, c.g, c.b, strength}},
+                           {1, {c.r, c.g, c.b, 0}}}));
     }
   }
 
@@ -122,7 +124,8 @@ Image paintSky(const Params& p) {
   cairo_fill(cr);
   cairo_restore(cr);
   cairo_arc(cr, mx, my, mr * 3, 0, 2 * M_PI);
-  fillWith(cr, radial(mx, my, mr * 0.8, mr * 3, {{0, {moon.r, moon.g, moon.b, 0.22}}, {1, {moon.r, moon.g, moon.b, 0}}}));
+  fillWith(cr, radial(mx, my, mr * 0.8, mr * 3,
+                      {{0, {moon.r, moon.g, moon.b, 0.22}}, {1, {moon.r, moon.g, moon.b, 0}}}));
 
   // Far ranges in the dawn, then the snowy land.
   Random hills(77);
@@ -134,7 +137,8 @@ Image paintSky(const Params& p) {
   cairo_line_to(cr, 640, 960);
   cairo_line_to(cr, 0, 960);
   cairo_close_path(cr);
-  fillWith(cr, linear(0, 896, 0, 960, {{0, p.colour("land.snow")}, {1, p.colour("land.snowshade")}}));
+  fillWith(cr,
+           linear(0, 896, 0, 960, {{0, p.colour("land.snow")}, {1, p.colour("land.snowshade")}}));
   cairo_set_line_width(cr, 2);
   for (int k = 0; k < 5; ++k) {  // soft drifts
     double y = 925 + k * 7;
@@ -175,8 +179,10 @@ Image paintTower(const Params& p) {
   cairo_line_to(cr, chR + 12, chamberTop + 4);
   cairo_curve_to(cr, chR + 8, chamberTop - 4, centre + 20, 30, centre, 2);
   cairo_close_path(cr);
-  fillWith(cr, linear(chL - 12, 0, chR + 12, 0, {{0, p.colour("roof.light")}, {0.45, p.colour("roof.mid")},
-                                                  {1, p.colour("roof.dark")}}));
+  fillWith(cr, linear(chL - 12, 0, chR + 12, 0,
+                      {{0, p.colour("roof.light")},
+                       {0.45, p.colour("roof.mid")},
+                       {1, p.colour("roof.dark")}}));
   // Tile courses and streaks of snow on the roof.
   cairo_save(cr);
   cairo_move_to(cr, centre, 2);
@@ -216,9 +222,12 @@ Image paintTower(const Params& p) {
     double frac = brick - std::floor(brick);
     double n = tileNoise(x / 3.0, y / 3.0, 256, 5);
     Colour c = mix(dark, light, std::clamp(shade * (0.85 + 0.3 * n), 0.0, 1.0));
-    if (inCourse < 1) c = scaled(c, 0.62);                                  // bed joint
-    else if (frac < 0.07 * (1.5 - std::abs(2 * u - 1))) c = scaled(c, 0.7);  // head joint
-    else if (inCourse < 2 && n > 0.55) c = mix(c, frost, 0.55);             // frost on the course
+    if (inCourse < 1)
+      c = scaled(c, 0.62);  // bed joint
+    else if (frac < 0.07 * (1.5 - std::abs(2 * u - 1)))
+      c = scaled(c, 0.7);  // head joint
+    else if (inCourse < 2 && n > 0.55)
+      c = mix(c, frost, 0.55);  // frost on the course
     return c;
   };
   auto putPixel = [&](int x, int y, Colour c) {
@@ -235,7 +244,8 @@ Image paintTower(const Params& p) {
         double top = chamberTop + 14;
         double dx = x + 0.5 - ax;
         bool inside = std::abs(dx) < half && (y >= top || std::hypot(dx, y - top) < half);
-        bool frame = !inside && std::abs(dx) < half + 1.5 && (y >= top - 1 || std::hypot(dx, y - top) < half + 1.5) && y < archBottom + 1;
+        bool frame = !inside && std::abs(dx) < half + 1.5 &&
+                     (y >= top - 1 || std::hypot(dx, y - top) < half + 1.5) && y < archBottom + 1;
         if (inside && y < archBottom) {
           double glow = 1 - std::min(1.0, std::hypot(dx / half, (y - (top + 8)) / 14));
           c = mix(p.colour("tower.archglow"), p.colour("tower.archcore"), glow);
@@ -249,7 +259,8 @@ Image paintTower(const Params& p) {
   // The body, from the parapet down to the ground.
   for (int y = bodyTop; y < ground; ++y) {
     double l = left(y), r = 2 * centre - l;
-    for (int x = int(std::floor(l)); x <= int(std::ceil(r)); ++x) putPixel(x, y, stone(x, y, l, r, bodyTop, 6));
+    for (int x = int(std::floor(l)); x <= int(std::ceil(r)); ++x)
+      putPixel(x, y, stone(x, y, l, r, bodyTop, 6));
   }
 
   // Windows: one row per floor, lit warm where fires still burn inside.
@@ -260,7 +271,8 @@ Image paintTower(const Params& p) {
       for (int dx = -2; dx <= 2; ++dx) {
         if (dy == -4 && std::abs(dx) == 2) continue;  // the round top
         bool rim = std::abs(dx) == 2 || dy == -4 || dy == 3;
-        Colour c = rim ? p.colour("tower.windowframe") : (dy >= 0 && std::abs(dx) <= 1 ? core : glass);
+        Colour c =
+            rim ? p.colour("tower.windowframe") : (dy >= 0 && std::abs(dx) <= 1 ? core : glass);
         putPixel(w.x + dx, w.y + dy, c);
       }
     for (int dx = -2; dx <= 2; ++dx) putPixel(w.x + dx, w.y + 4, snow);  // snow on the sill
@@ -311,8 +323,10 @@ Image paintTower(const Params& p) {
         bool band = (y - 850) % 12 < 2;
         bool plank = int(dx + 18) % 6 == 0;
         Colour c = p.colour("tower.door");
-        if (band) c = p.colour("tower.iron");
-        else if (plank) c = scaled(c, 0.7);
+        if (band)
+          c = p.colour("tower.iron");
+        else if (plank)
+          c = scaled(c, 0.7);
         putPixel(x, y, c);
       } else if (frame) {
         putPixel(x, y, mix(light, frost, 0.4));
@@ -323,12 +337,14 @@ Image paintTower(const Params& p) {
   cairo_move_to(dc, left(ground) - 40, 920);
   cairo_curve_to(dc, left(ground) - 10, 896, centre - 60, 902, centre - 26, 900);
   cairo_line_to(dc, centre + 26, 900);
-  cairo_curve_to(dc, centre + 60, 902, 2 * centre - left(ground) + 10, 896, 2 * centre - left(ground) + 40, 920);
+  cairo_curve_to(dc, centre + 60, 902, 2 * centre - left(ground) + 10, 896,
+                 2 * centre - left(ground) + 40, 920);
   cairo_close_path(dc);
   fillWith(dc, linear(0, 896, 0, 920, {{0, snow}, {1, p.colour("land.snowshade")}}));
   Image snowDrift = drift.image();
   for (size_t i = 0; i < out.pixels.size(); ++i)
-    if (snowDrift.pixels[i].a >= 128) out.pixels[i] = {snowDrift.pixels[i].r, snowDrift.pixels[i].g, snowDrift.pixels[i].b, 255};
+    if (snowDrift.pixels[i].a >= 128)
+      out.pixels[i] = {snowDrift.pixels[i].r, snowDrift.pixels[i].g, snowDrift.pixels[i].b, 255};
 
   // The crystal's spark at the very tip.
   for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {-1, 1}, {1, 1}, {0, 2}})
@@ -342,7 +358,9 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
   Random rnd(seed * 97 + 3);
   const double bottom = height - 3;
   // A flat-bottomed heap of round puffs, tallest in the middle.
-  struct Puff { double x, y, r; };
+  struct Puff {
+    double x, y, r;
+  };
   std::vector<Puff> puffs;
   const int count = std::max(4, width / 26);
   for (int k = 0; k < count; ++k) {
@@ -366,8 +384,10 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
     cairo_close_path(cr);
   };
   outline();
-  fillWith(cr, linear(0, 0, 0, height, {{0, p.colour("cloud.light")}, {0.55, p.colour("cloud.mid")},
-                                         {1, p.colour("cloud.dark")}}));
+  fillWith(cr, linear(0, 0, 0, height,
+                      {{0, p.colour("cloud.light")},
+                       {0.55, p.colour("cloud.mid")},
+                       {1, p.colour("cloud.dark")}}));
   // Moonlight on the top of each puff.
   cairo_save(cr);
   outline();
@@ -375,8 +395,9 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
   Colour light = p.colour("cloud.light");
   for (const Puff& f : puffs) {
     cairo_arc(cr, f.x - f.r * 0.25, f.y - f.r * 0.3, f.r * 0.8, 0, 2 * M_PI);
-    fillWith(cr, radial(f.x - f.r * 0.25, f.y - f.r * 0.3, 0, f.r * 0.8,
-                        {{0, {light.r, light.g, light.b, 0.7}}, {1, {light.r, light.g, light.b, 0}}}));
+    fillWith(cr,
+             radial(f.x - f.r * 0.25, f.y - f.r * 0.3, 0, f.r * 0.8,
+                    {{0, {light.r, light.g, light.b, 0.7}}, {1, {light.r, light.g, light.b, 0}}}));
   }
   cairo_restore(cr);
   Image out = cv.image();
@@ -401,8 +422,10 @@ Image paintTowerArrow(const Params& p) {
   cairo_set_line_width(cr, 2.4);
   cv.source(p.colour("marker.ink"));
   cairo_stroke_preserve(cr);
-  fillWith(cr, linear(0, 3, 0, 27, {{0, p.colour("marker.light")}, {0.55, p.colour("marker.mid")},
-                                     {1, p.colour("marker.dark")}}));
+  fillWith(cr, linear(0, 3, 0, 27,
+                      {{0, p.colour("marker.light")},
+                       {0.55, p.colour("marker.mid")},
+                       {1, p.colour("marker.dark")}}));
   cairo_move_to(cr, 4, 12);
   cairo_line_to(cr, 18, 12);
   cairo_line_to(cr, 18, 7);
@@ -419,7 +442,8 @@ Image paintSpring(const Params& p) {
   Canvas cv(640, 480);
   cairo_t* cr = cv.cr();
   cairo_rectangle(cr, 0, 0, 640, 480);
-  fillWith(cr, linear(0, 0, 0, 320, {{0, p.colour("spring.skytop")}, {1, p.colour("spring.skylow")}}));
+  fillWith(cr,
+           linear(0, 0, 0, 320, {{0, p.colour("spring.skytop")}, {1, p.colour("spring.skylow")}}));
 
   // The sun with a wide glow and soft rays.
   const double sx = 500, sy = 92;
@@ -432,15 +456,18 @@ Image paintSpring(const Params& p) {
     cairo_line_to(cr, sx + 420 * std::cos(a + 0.06), sy + 420 * std::sin(a + 0.06));
     cairo_close_path(cr);
   }
-  fillWith(cr, radial(sx, sy, 30, 420, {{0, {sun.r, sun.g, sun.b, 0.24}}, {1, {sun.r, sun.g, sun.b, 0}}}));
+  fillWith(cr, radial(sx, sy, 30, 420,
+                      {{0, {sun.r, sun.g, sun.b, 0.24}}, {1, {sun.r, sun.g, sun.b, 0}}}));
   cairo_restore(cr);
   cairo_arc(cr, sx, sy, 120, 0, 2 * M_PI);
-  fillWith(cr, radial(sx, sy, 30, 120, {{0, {sun.r, sun.g, sun.b, 0.6}}, {1, {sun.r, sun.g, sun.b, 0}}}));
+  fillWith(cr, radial(sx, sy, 30, 120,
+                      {{0, {sun.r, sun.g, sun.b, 0.6}}, {1, {sun.r, sun.g, sun.b, 0}}}));
   cv.fillCircle(sx, sy, 32, p.colour("spring.suncore"));
 
   // White clouds.
   Random rnd(88);
-  for (auto [cx, cy, w] : {std::tuple{120.0, 80.0, 120.0}, {300.0, 140.0, 90.0}, {610.0, 190.0, 80.0}}) {
+  for (auto [cx, cy, w] :
+       {std::tuple{120.0, 80.0, 120.0}, {300.0, 140.0, 90.0}, {610.0, 190.0, 80.0}}) {
     cairo_new_path(cr);
     for (int k = 0; k < 6; ++k) {
       double t = k / 5.0;
@@ -448,7 +475,8 @@ Image paintSpring(const Params& p) {
       cairo_new_sub_path(cr);
       cairo_arc(cr, cx - w / 2 + t * w, cy - r * 0.4, r, 0, 2 * M_PI);
     }
-    fillWith(cr, linear(0, cy - w * 0.4, 0, cy + w * 0.15, {{0, p.colour("spring.cloud")}, {1, p.colour("spring.cloudshade")}}));
+    fillWith(cr, linear(0, cy - w * 0.4, 0, cy + w * 0.15,
+                        {{0, p.colour("spring.cloud")}, {1, p.colour("spring.cloudshade")}}));
   }
 
   // The same far ranges as in winter, their snow now only on the peaks.
@@ -457,15 +485,21 @@ Image paintSpring(const Params& p) {
   // Birds.
   cairo_set_line_width(cr, 1.5);
   cv.source(p.colour("spring.bird"));
-  for (auto [bx, by, w] : {std::tuple{250.0, 60.0, 7.0}, {268.0, 72.0, 5.0}, {236.0, 78.0, 5.0}, {380.0, 40.0, 6.0}}) {
+  for (auto [bx, by, w] :
+       {std::tuple{250.0, 60.0, 7.0}, {268.0, 72.0, 5.0}, {236.0, 78.0, 5.0}, {380.0, 40.0, 6.0}}) {
     cairo_move_to(cr, bx - w, by - w * 0.4);
     cairo_curve_to(cr, bx - w * 0.5, by - w * 0.7, bx - w * 0.2, by - w * 0.3, bx, by);
-    cairo_curve_to(cr, bx + w * 0.2, by - w * 0.3, bx + w * 0.5, by - w * 0.7, bx + w, by - w * 0.4);
+    cairo_curve_to(cr, bx + w * 0.2, by - w * 0.3, bx + w * 0.5, by - w * 0.7, bx + w,
+                   by - w * 0.4);
     cairo_stroke(cr);
   }
 
   // Hills, far to near, each with its own green.
-  struct Hill { double base, amp, freq, phase; const char* light; const char* dark; };
+  struct Hill {
+    double base, amp, freq, phase;
+    const char* light;
+    const char* dark;
+  };
   const Hill hills[] = {
       {300, 22, 0.012, 0.4, "spring.far", "spring.far"},
       {350, 30, 0.009, 2.0, "spring.midlight", "spring.mid"},
@@ -474,10 +508,13 @@ Image paintSpring(const Params& p) {
   for (const Hill& h : hills) {
     cairo_move_to(cr, 0, 480);
     for (int x = 0; x <= 640; x += 4)
-      cairo_line_to(cr, x, h.base - h.amp * std::sin(x * h.freq + h.phase) - 8 * std::sin(x * 0.031 + h.phase));
+      cairo_line_to(
+          cr, x,
+          h.base - h.amp * std::sin(x * h.freq + h.phase) - 8 * std::sin(x * 0.031 + h.phase));
     cairo_line_to(cr, 640, 480);
     cairo_close_path(cr);
-    fillWith(cr, linear(0, h.base - h.amp, 0, h.base + 80, {{0, p.colour(h.light)}, {1, p.colour(h.dark)}}));
+    fillWith(cr, linear(0, h.base - h.amp, 0, h.base + 80,
+                        {{0, p.colour(h.light)}, {1, p.colour(h.dark)}}));
   }
 
   // Blossoming trees on the middle hills.
@@ -497,8 +534,9 @@ Image paintSpring(const Params& p) {
                     mix(p.colour("spring.blossomshade"), p.colour("spring.blossom"), k / 8.0));
     }
     for (int k = 0; k < 14; ++k)
-      cv.fillCircle(x + leaf.range(-size * 0.45, size * 0.45), base - size * 0.85 + leaf.range(-size * 0.35, size * 0.3),
-                    1.2, p.colour("spring.petal"));
+      cv.fillCircle(x + leaf.range(-size * 0.45, size * 0.45),
+                    base - size * 0.85 + leaf.range(-size * 0.35, size * 0.3), 1.2,
+                    p.colour("spring.petal"));
   };
   tree(70, 340, 84);
   tree(205, 356, 66);

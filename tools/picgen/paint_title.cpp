@@ -16,7 +16,8 @@ namespace {
 void titlePath(cairo_t* cr, bool subtitle) {
   cairo_new_path(cr);
   const char* text = subtitle ? "The Vardelin" : "Vardelin";
-  cairo_select_font_face(cr, "DejaVu Serif", subtitle ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+  cairo_select_font_face(cr, "DejaVu Serif",
+                         subtitle ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                          CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, subtitle ? 34 : 96);
   cairo_text_extents_t e;
@@ -45,20 +46,25 @@ Image paintTitle(const Params& p) {
   // parts from the sky even with sixteen colours.
   Image tower = paintTower(p);
   for (Rgba& px : tower.pixels)
-    px = {uint8_t(px.r * 0.62), uint8_t(px.g * 0.68), uint8_t(std::min(255.0, px.b * 0.85 + 12)), px.a};
+    px = {uint8_t(px.r * 0.62), uint8_t(px.g * 0.68), uint8_t(std::min(255.0, px.b * 0.85 + 12)),
+          px.a};
   const double scale = 0.36;
   const double ox = 320 - p.number("tower.centre") * scale, oy = 440 - 906 * scale;
   drawScaled(cv, tower, ox, oy, scale, scale);
   // At this size the windows would melt into the stone: light them again, bold.
   for (const TowerWindow& w : towerWindows(p))
-    if (w.lit) cv.fillRect(std::round(ox + w.x * scale) - 1, std::round(oy + w.y * scale) - 1, 2, 2, p.colour("tower.window"));
+    if (w.lit)
+      cv.fillRect(std::round(ox + w.x * scale) - 1, std::round(oy + w.y * scale) - 1, 2, 2,
+                  p.colour("tower.window"));
   for (int a = -1; a <= 1; ++a)
-    cv.fillRect(std::round(320 + a * 13.0) - 1, std::round(oy + 72 * scale) - 2, 2, 4, p.colour("tower.archglow"));
+    cv.fillRect(std::round(320 + a * 13.0) - 1, std::round(oy + 72 * scale) - 2, 2, 4,
+                p.colour("tower.archglow"));
 
   // A soft dark band behind the name, so it stands clear of the stars.
   cairo_rectangle(cr, 0, 0, 640, 140);
   Colour top = p.colour("sky.top");
-  fillWith(cr, linear(0, 0, 0, 140, {{0, {top.r, top.g, top.b, 0.7}}, {1, {top.r, top.g, top.b, 0}}}));
+  fillWith(cr,
+           linear(0, 0, 0, 140, {{0, {top.r, top.g, top.b, 0.7}}, {1, {top.r, top.g, top.b, 0}}}));
 
   for (bool sub : {false, true}) {
     titlePath(cr, sub);
@@ -70,8 +76,10 @@ Image paintTitle(const Params& p) {
       cv.source(p.colour("title.sub"));
       cairo_fill(cr);
     } else {
-      fillWith(cr, linear(0, 20, 0, 98, {{0, p.colour("title.top")}, {0.5, p.colour("title.mid")},
-                                          {1, p.colour("title.bottom")}}));
+      fillWith(cr, linear(0, 20, 0, 98,
+                          {{0, p.colour("title.top")},
+                           {0.5, p.colour("title.mid")},
+                           {1, p.colour("title.bottom")}}));
     }
   }
   Image out = cv.image();
@@ -88,7 +96,8 @@ Image paintTitleHighlight(const Params& p) {
       cv.source(p.colour("title.glint"));
       cairo_fill(cr);
     } else {
-      fillWith(cr, linear(0, 20, 0, 98, {{0, p.colour("title.glint")}, {1, p.colour("title.glintlow")}}));
+      fillWith(cr, linear(0, 20, 0, 98,
+                          {{0, p.colour("title.glint")}, {1, p.colour("title.glintlow")}}));
     }
   }
   Image out = cv.image();
@@ -109,7 +118,9 @@ void iconDrawing(cairo_t* cr, const Params& p, double side) {
   cairo_arc(cr, r + 2, 64 - r - 2, r, M_PI / 2, M_PI);
   cairo_arc(cr, r + 2, r + 2, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
-  cairo_pattern_t* bg = linear(0, 2, 0, 62, {{0, p.colour("sky.top")}, {0.7, p.colour("sky.mid")}, {1, p.colour("sky.low")}});
+  cairo_pattern_t* bg =
+      linear(0, 2, 0, 62,
+             {{0, p.colour("sky.top")}, {0.7, p.colour("sky.mid")}, {1, p.colour("sky.low")}});
   cairo_set_source(cr, bg);
   cairo_fill_preserve(cr);
   cairo_pattern_destroy(bg);
@@ -132,7 +143,8 @@ void iconDrawing(cairo_t* cr, const Params& p, double side) {
   cairo_line_to(cr, 37.5, 22);
   cairo_line_to(cr, 42, 53);
   cairo_close_path(cr);
-  cairo_pattern_t* stone = linear(22, 0, 42, 0, {{0, p.colour("tower.light")}, {1, p.colour("tower.dark")}});
+  cairo_pattern_t* stone =
+      linear(22, 0, 42, 0, {{0, p.colour("tower.light")}, {1, p.colour("tower.dark")}});
   cairo_set_source(cr, stone);
   cairo_fill(cr);
   cairo_pattern_destroy(stone);
@@ -143,7 +155,8 @@ void iconDrawing(cairo_t* cr, const Params& p, double side) {
   cairo_line_to(cr, 41, 19);
   cairo_line_to(cr, 23, 19);
   cairo_close_path(cr);
-  cairo_pattern_t* roof = linear(23, 0, 41, 0, {{0, p.colour("roof.light")}, {1, p.colour("roof.dark")}});
+  cairo_pattern_t* roof =
+      linear(23, 0, 41, 0, {{0, p.colour("roof.light")}, {1, p.colour("roof.dark")}});
   cairo_set_source(cr, roof);
   cairo_fill(cr);
   cairo_pattern_destroy(roof);
@@ -167,7 +180,9 @@ void iconDrawing(cairo_t* cr, const Params& p, double side) {
   cairo_arc(cr, r + 2, r + 2, r, M_PI, 3 * M_PI / 2);
   cairo_close_path(cr);
   cairo_clip(cr);
-  cairo_pattern_t* glow = radial(32, 8, 0, 14, {{0, p.colour("glow.core")}, {0.3, {0.7, 0.45, 1, 0.8}}, {1, {0.5, 0.2, 1, 0}}});
+  cairo_pattern_t* glow =
+      radial(32, 8, 0, 14,
+             {{0, p.colour("glow.core")}, {0.3, {0.7, 0.45, 1, 0.8}}, {1, {0.5, 0.2, 1, 0}}});
   cairo_arc(cr, 32, 8, 14, 0, 2 * M_PI);
   cairo_set_source(cr, glow);
   cairo_fill(cr);

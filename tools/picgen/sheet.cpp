@@ -87,13 +87,8 @@ class Sheet {
 // A small floor as the board draws it: cells, then blocks and the mage over them.
 Image sampleBoard(const std::map<std::string, const Image*>& pic) {
   const char* rows[] = {
-      "############",
-      "#..f..>..w.#",
-      "#.i..#..g..#",
-      "#..F.#.^.<.#",
-      "#.v..M...c.#",
-      "#..I...W...#",
-      "############",
+      "############", "#..f..>..w.#", "#.i..#..g..#", "#..F.#.^.<.#",
+      "#.v..M...c.#", "#..I...W...#", "############",
   };
   Image board(12 * 32, 7 * 32, {0, 0, 0, 255});
   auto put = [&](const char* name, int x, int y, double alpha = 1.0) {
@@ -111,8 +106,8 @@ Image sampleBoard(const std::map<std::string, const Image*>& pic) {
       }
   };
   const std::map<char, const char*> cells = {
-      {'#', "BMP_WALL"}, {'>', "BMP_RIGHT"}, {'<', "BMP_LEFT"}, {'^', "BMP_UP"}, {'v', "BMP_DOWN"},
-      {'w', "BMP_WONDER1"}, {'W', "BMP_WONDER2"}};
+      {'#', "BMP_WALL"}, {'>', "BMP_RIGHT"},   {'<', "BMP_LEFT"},   {'^', "BMP_UP"},
+      {'v', "BMP_DOWN"}, {'w', "BMP_WONDER1"}, {'W', "BMP_WONDER2"}};
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 12; ++x) {
       char c = rows[y][x];
@@ -185,7 +180,8 @@ Image contactSheet(const std::vector<SheetEntry>& entries) {
   for (const char* name : {"BMP_TITLE", "BMP_TITLEF", "BMP_SPRING"})
     for (const SheetEntry& e : entries)
       if (e.name == name) sheet.show(e, 1, e.name);
-  sheet.show({"scene", towerScene(pic), false}, 1, "tower scene: sky, clouds, tower, arrows at floors 1, 15, 30, 50");
+  sheet.show({"scene", towerScene(pic), false}, 1,
+             "tower scene: sky, clouds, tower, arrows at floors 1, 15, 30, 50");
   for (const char* name : {"BMP_TOWERBG1", "BMP_TOWER1"})
     for (const SheetEntry& e : entries)
       if (e.name == name) sheet.show(e, 1, e.name);

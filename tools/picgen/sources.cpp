@@ -70,11 +70,13 @@ GridFile parseGrids(const std::string& text, const std::string& where) {
           ++number;
           if (!line.empty() && line.back() == '\r') line.pop_back();
           if (int(line.size()) != width)
-            fail(where, number, "row has " + std::to_string(line.size()) + " characters, not " +
-                                    std::to_string(width));
+            fail(where, number,
+                 "row has " + std::to_string(line.size()) + " characters, not " +
+                     std::to_string(width));
           for (int x = 0; x < width; ++x) {
             auto c = colours.find(line[x]);
-            if (c == colours.end()) fail(where, number, std::string("unknown colour '") + line[x] + "'");
+            if (c == colours.end())
+              fail(where, number, std::string("unknown colour '") + line[x] + "'");
             picture.at(x, y) = c->second;
           }
         }
@@ -84,7 +86,8 @@ GridFile parseGrids(const std::string& text, const std::string& where) {
       last = name;
     } else if (word == "hotspot") {
       int x = 0, y = 0;
-      if (last.empty() || !(words >> x >> y)) fail(where, number, "hotspot <x> <y> after a picture");
+      if (last.empty() || !(words >> x >> y))
+        fail(where, number, "hotspot <x> <y> after a picture");
       out.hotspots[last] = {x, y};
     } else {
       fail(where, number, "unknown word " + word);
