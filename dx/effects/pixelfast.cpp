@@ -96,13 +96,14 @@ inline V4 opaqueMask(V4 s, V4 channels, int bpp) {
 
 // Four 24-bit pixels (12 bytes) spread into one 32-bit word each, fourth bytes 0, and back.
 inline V4 unpack24(const uint8_t* p) {
-  uint32_t w[3];
-  std::memcpy(w, p, 12);
-  return V4{w[0] & 0xFFFFFFu, (w[0] >> 24 | w[1] << 8) & 0xFFFFFFu, (w[1] >> 16 | w[2] << 16) & 0xFFFFFFu, w[2] >> 8};
+  const uint32_t w0 = load<uint32_t>(p), w1 = load<uint32_t>(p + 4), w2 = load<uint32_t>(p + 8);
+  return V4{w0 & 0xFFFFFFu, (w0 >> 24 | w1 << 8) & 0xFFFFFFu, (w1 >> 16 | w2 << 16) & 0xFFFFFFu, w2 >> 8};
 }
+// Word by word: a 12-byte copy through a stack buffer would stall on store forwarding.
 inline void pack24(uint8_t* p, V4 v) {
-  const uint32_t w[3] = {v[0] | v[1] << 24, v[1] >> 8 | v[2] << 16, v[2] >> 16 | v[3] << 8};
-  std::memcpy(p, w, 12);
+  store(p, v[0] | v[1] << 24);
+  store(p + 4, v[1] >> 8 | v[2] << 16);
+  store(p + 8, v[2] >> 16 | v[3] << 8);
 }
 
 // ---- row drivers ---------------------------------------------------------------------------
@@ -134,18 +135,19 @@ void runFill(const Target& t, int bpp, Op& op) {
 // 4-byte pixels.
 template <class Op>
 void runPut(const Target& t, const Source& s, int bpp, Op& op) {
+  const int width = t.width;  // a local: the stores below could alias t in the compiler's eyes
   for (int y = 0; y < t.height; ++y) {
     if (!op.row(y)) continue;
     uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
     const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(y) * s.pitch;
     if (bpp == 3) {
       int x = 0, phase = 0;
-      for (; x + 4 <= t.width; x += 4, phase = phase == 8 ? 0 : phase + 4) {
+      for (; x + 4 <= width; x += 4, phase = phase == 8 ? 0 : phase + 4) {
         const V4 sw = unpack24(src + 3 * x);
         if (isZero(sw)) continue;
         pack24(d + 3 * x, op.word(unpack24(d + 3 * x), sw, phase));
       }
-      for (; x < t.width; ++x, phase = phase == 11 ? 0 : phase + 1) {
+      for (; x < width; ++x, phase = phase == 11 ? 0 : phase + 1) {
         uint32_t sw = 0;
         std::memcpy(&sw, src + 3 * x, 3);
         if (sw == 0) continue;
@@ -156,7 +158,7 @@ void runPut(const Target& t, const Source& s, int bpp, Op& op) {
       }
       continue;
     }
-    const int n = t.width * bpp;
+    const int n = width * bpp;
     int i = 0, phase = 0;
     for (; i + 16 <= n; i += 16, phase = phase == 8 ? 0 : phase + 4) {
       const V4 sw = load<V4>(src + i);
