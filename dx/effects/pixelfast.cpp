@@ -29,7 +29,6 @@ void store(uint8_t* p, W w) {
 inline uint32_t mul16(uint32_t v, uint32_t k) { return v * k; }
 inline V4 mul16(V4 v, uint32_t k) { return reinterpret_cast<V4>(reinterpret_cast<V8>(v) * static_cast<uint16_t>(k)); }
 
-inline bool isZero(uint32_t w) { return w == 0; }
 inline bool isZero(V4 w) {
   uint64_t halves[2];
   std::memcpy(halves, &w, sizeof halves);
