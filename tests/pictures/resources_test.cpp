@@ -244,6 +244,22 @@ TEST(Pictures, TowerWallMeetsTheMapArrowOnEveryFloor) {
   EXPECT_TRUE(sceneAt(0, 959).black() && sceneAt(639, 959).black() && sceneAt(0, 0).black());
 }
 
+// The ending draws the tower at half size at x = 160 and bursts rays from (360, 280): the
+// tower's axis must be scene column 400, and row 560 must be tower.
+TEST(Pictures, TowerStandsOnTheEndingsRayCentre) {
+  Dib upper = read("BMP_TOWER1"), lower = read("BMP_TOWER2");
+  for (int y : {150, 300, 380}) {
+    for (const Dib* half : {&upper, &lower}) {
+      int first = 0, last = 639;
+      while (first < 640 && half->at(first, y).black()) ++first;
+      while (last >= 0 && half->at(last, y).black()) --last;
+      ASSERT_LT(first, last) << "row " << y;
+      EXPECT_NEAR((first + last) / 2.0, 400, 1.5) << "row " << y;
+    }
+  }
+  EXPECT_FALSE(lower.at(400, 560 - 480).black());
+}
+
 TEST(Pictures, TitleHighlightIsBrightLetteringOnly) {
   Dib highlight = read("BMP_TITLEF");
   int lit = 0;
