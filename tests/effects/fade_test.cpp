@@ -80,6 +80,27 @@ TEST_F(Fade, OutRunsByTheClockAndEndsOnTheClearedColour) {
   }
 }
 
+// Every frame of a fade at 32 bits is the picture under black at some strength, and the
+// strengths only grow.
+TEST_F(Fade, EachFrameIsThePictureUnderTheColourAtAGrowingStrength) {
+  start({32, 32, false});
+  drawPicture();
+  dxfadeout(0, 400);
+  int last = -1;
+  for (size_t i = 0; i + 1 < probes.size(); ++i) {  // the last frame is the cleared screen
+    int strength = -1;
+    for (int p = 0; p <= 100 && strength < 0; ++p) {
+      const int a = p * 256 / 100;
+      const uint32_t expected = ((255u * (256 - a) / 256) << 16) | ((128u * (256 - a) / 256) << 8) | (64u * (256 - a) / 256);
+      if ((probes[i] & 0xFFFFFF) == expected) strength = p;
+    }
+    ASSERT_GE(strength, 0) << "frame " << i;
+    EXPECT_GE(strength, last) << "frame " << i;
+    last = strength;
+  }
+  EXPECT_GT(last, 80);
+}
+
 TEST_F(Fade, InEndsOnThePictureInTheBackBuffer) {
   start({32, 32, false});
   drawPicture();
