@@ -9,11 +9,11 @@
 namespace picgen {
 namespace {
 
-constexpr int kWidth = 2000, kGap = 16;
+constexpr int kWidth = 2000, kHeight = 4200, kGap = 16;
 
 class Sheet {
  public:
-  Sheet() : canvas_(kWidth, 3600) { canvas_.fillRect(0, 0, kWidth, 3600, hex("#3a3f4a")); }
+  Sheet() : canvas_(kWidth, kHeight) { canvas_.fillRect(0, 0, kWidth, kHeight, hex("#3a3f4a")); }
 
   void heading(const std::string& text) {
     newLine();
@@ -74,7 +74,7 @@ class Sheet {
   Image finish() {
     newLine();
     Image all = canvas_.image();
-    Image out(kWidth, std::min(y_ + kGap, 3600));
+    Image out(kWidth, std::min(y_ + kGap, kHeight));
     std::copy(all.pixels.begin(), all.pixels.begin() + out.pixels.size(), out.pixels.begin());
     return out;
   }
@@ -156,6 +156,43 @@ Image towerScene(const std::map<std::string, const Image*>& pic) {
   return scene;
 }
 
+// The title as the menu shows it: the glint band half-way, then dimmed with the frame.
+Image titleScreens(const std::map<std::string, const Image*>& pic) {
+  const Image& title = *pic.at("BMP_TITLE");
+  const Image& glint = *pic.at("BMP_TITLEF");
+  Image out(1280 + 16, 480, {58, 63, 74, 255});
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      Rgba c = title.at(x, y);
+      const int off = 520;  // the band's left end in row 0
+      if (x >= off - y && x < off - y + 100 && glint.at(x, y).a) c = glint.at(x, y);
+      out.at(x, y) = c;
+      Rgba d = title.at(x, y);
+      d = {uint8_t(d.r / 2), uint8_t(d.g / 2), uint8_t(d.b / 2), 255};
+      bool frame = x >= 100 && x < 540 && y >= 120 && y < 180 && (x < 108 || x >= 532 || y < 128 || y >= 172);
+      if (frame) d = {uint8_t((d.r + 255) / 2), uint8_t((d.g + 255) / 2), uint8_t((d.b + 255) / 2), 255};
+      out.at(656 + x, y) = d;
+    }
+  return out;
+}
+
+// The ending's whole tower: both skies squeezed to one screen, the tower at half size.
+Image endingTower(const std::map<std::string, const Image*>& pic) {
+  Image out(640, 480, {0, 0, 0, 255});
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      int sy = 2 * y;
+      out.at(x, y) = sy < 480 ? pic.at("BMP_TOWERBG1")->at(x, sy) : pic.at("BMP_TOWERBG2")->at(x, sy - 480);
+    }
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int sx = 2 * x, sy = 2 * y;
+      const Rgba& c = sy < 480 ? pic.at("BMP_TOWER1")->at(sx, sy) : pic.at("BMP_TOWER2")->at(sx, sy - 480);
+      if (c.a) out.at(160 + x, y) = c;
+    }
+  return out;
+}
+
 }  // namespace
 
 Image contactSheet(const std::vector<SheetEntry>& entries) {
@@ -180,6 +217,9 @@ Image contactSheet(const std::vector<SheetEntry>& entries) {
   for (const char* name : {"BMP_TITLE", "BMP_TITLEF", "BMP_SPRING"})
     for (const SheetEntry& e : entries)
       if (e.name == name) sheet.show(e, 1, e.name);
+  sheet.show({"title screens", titleScreens(pic), false}, 1, "the title with its glint half-way; dimmed under the menu");
+  sheet.show({"ending", endingTower(pic), false}, 1, "the ending: the whole tower on one screen");
+  sheet.newLine();
   sheet.show({"scene", towerScene(pic), false}, 1,
              "tower scene: sky, clouds, tower, arrows at floors 1, 15, 30, 50");
   for (const char* name : {"BMP_TOWERBG1", "BMP_TOWER1"})
