@@ -1,6 +1,7 @@
 // The Standard MIDI File reader: merges the tracks of one or two files into the library's song.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "dx/core/state.h"
 #include "dx/data/data.h"
@@ -188,7 +189,12 @@ void dxmidiload(const char* name) {
   DXFILE* item = dxopenresource(module, name, "MIDI");
   if (!item) item = dxopendata(name);
   if (!item) loadFailed(name);
-  bool ok = dxmidiparse(dxdatabytes(item), item->size, dxmidisong.endTime, dxmidisong);
+  bool ok = false;
+  try {
+    ok = dxmidiparse(dxdatabytes(item), item->size, dxmidisong.endTime, dxmidisong);
+  } catch (const std::bad_alloc&) {  // a huge hostile file: refused like any damaged one
+    ok = false;
+  }
   dxclosedata(item);
   if (!ok) loadFailed(name);
 }
