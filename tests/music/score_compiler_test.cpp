@@ -294,6 +294,7 @@ TEST(ScoreCompiler, BrokenScoresAreReportedAtTheirLineAndColumn) {
       {"repeats nested too deeply",
        part("  " + std::string(40, '[') + "c1" + std::string(40, ']') + "\n"), 4, 35,
        "nested too deeply"},
+      {"runaway repeat", part("  [[[[c%1]256]256]256]256\n"), 4, 7, "more than 1000000 notes"},
       {"non-ASCII music", part("  c1 \xC3\xA9\n"), 4, 6, "unexpected character"},
   };
   for (const BadScore& c : cases) {

@@ -98,6 +98,8 @@ struct Event {
   std::vector<std::uint8_t> bytes;
 };
 
+constexpr size_t maxNotesPerPiece = 1000000;
+
 struct Note {
   std::uint32_t start;
   std::uint32_t end;
@@ -434,6 +436,9 @@ class PartCompiler {
     else if (n.start % static_cast<std::uint32_t>(beatTicks_) == 0)
       velocity += part_.accent / 2;
     velocity = std::min(velocity, 127);
+    // Bounded so that a runaway repeat is an error, not an exhausted memory.
+    if (notes_.size() + n.pitches.size() > maxNotesPerPiece)
+      fail(n.at, "more than " + std::to_string(maxNotesPerPiece) + " notes in one piece");
     for (int pitch : n.pitches) {
       auto key = static_cast<std::uint8_t>(pitch);
       events_.push_back(
