@@ -21,7 +21,7 @@ using picturetest::Rgb;
 // Opaque: no black at all (a black pixel would be a hole in a cell or the sky).
 // Sprite: drawn keyed; black only around the shape, never inside it.
 // Figure: a sprite with gaps the floor shows through (between staff and body), but no
-// black specks inside it (an eye or a seam drawn in pure black would be a hole).
+// black dots inside it (an eye or a seam drawn in pure black would be a hole).
 // Overlay: light on black (glow, highlight); black may be enclosed by the shape.
 enum class Kind { opaque, sprite, figure, overlay };
 

@@ -26,8 +26,8 @@ Image mage(const Sources& s, const std::string& name) {
 
 }  // namespace
 
-std::vector<PictureSpec> catalogue() {
-  std::vector<PictureSpec> out;
+std::vector<PictureEntry> catalogue() {
+  std::vector<PictureEntry> out;
   for (int i = 1; i <= 8; ++i) {
     std::string name = "BMP_MAGE" + std::to_string(i);
     out.push_back({name, 32, 32, 8, true, [name](const Sources& s) { return mage(s, name); }});

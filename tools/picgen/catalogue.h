@@ -16,7 +16,7 @@ struct Sources {
   GridFile cursors;
 };
 
-struct PictureSpec {
+struct PictureEntry {
   std::string name;
   int width, height;
   int bits;    // 8 (run-length 8-bit) or 4 (run-length 16 colours)
@@ -26,6 +26,6 @@ struct PictureSpec {
 };
 
 // All 33, in the order the game loads them.
-std::vector<PictureSpec> catalogue();
+std::vector<PictureEntry> catalogue();
 
 }  // namespace picgen

@@ -70,30 +70,30 @@ int main(int argc, char** argv) {
     fs::create_directories(out / "icon");
 
     std::vector<SheetEntry> sheet;
-    for (const PictureSpec& spec : catalogue()) {
-      Image drawn = spec.paint(sources);
-      if (drawn.width != spec.width || drawn.height != spec.height)
-        throw std::runtime_error(spec.name + " is drawn at the wrong size");
+    for (const PictureEntry& entry : catalogue()) {
+      Image drawn = entry.paint(sources);
+      if (drawn.width != entry.width || drawn.height != entry.height)
+        throw std::runtime_error(entry.name + " is drawn at the wrong size");
       Indexed reduced;
-      const int colours = 1 << spec.bits;
+      const int colours = 1 << entry.bits;
       try {
-        reduced = exactPalette(drawn, spec.keyed, colours);
+        reduced = exactPalette(drawn, entry.keyed, colours);
       } catch (const std::runtime_error&) {
-        ReduceOptions options{colours, spec.keyed, spec.bits == 4 ? 0.8f : 0.6f, {}};
-        for (const std::string& name : spec.keep) {
+        ReduceOptions options{colours, entry.keyed, entry.bits == 4 ? 0.8f : 0.6f, {}};
+        for (const std::string& name : entry.keep) {
           Colour c = sources.params.colour(name);
           options.keep.push_back(
               {uint8_t(c.r * 255 + 0.5), uint8_t(c.g * 255 + 0.5), uint8_t(c.b * 255 + 0.5)});
         }
         reduced = reduce(drawn, options);
       }
-      Bytes dib = packRleDib(reduced, spec.bits);
+      Bytes dib = packRleDib(reduced, entry.bits);
       // What the game will read must be what was drawn: decode and compare.
       auto back = unpackRleDib(dib);
-      if (!back || back->indices != reduced.indices || back->width != spec.width)
-        throw std::runtime_error(spec.name + " does not survive its own encoding");
-      writeFile(out / "pictures" / (spec.name + ".dib"), dib);
-      sheet.push_back({spec.name, expand(*back, spec.keyed), spec.keyed});
+      if (!back || back->indices != reduced.indices || back->width != entry.width)
+        throw std::runtime_error(entry.name + " does not survive its own encoding");
+      writeFile(out / "pictures" / (entry.name + ".dib"), dib);
+      sheet.push_back({entry.name, expand(*back, entry.keyed), entry.keyed});
     }
 
     for (const std::string& name : sources.cursors.order) {
