@@ -1,0 +1,584 @@
+// The vector pixel loops written once for any vector width. Each SIMD target's file includes
+// this after defining its Isa (vector types and the few operations that need the target's own
+// instructions), so every target gets its own copy compiled for it; everything here has
+// internal linkage, so no copy built for one target can stand in for another's.
+//
+// Isa provides: N (bytes per vector); B, W, D (vectors of 8-, 16- and 32-bit unsigned lanes);
+// allZero(B), allOnes(B); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
+// 32-bit lanes, in pixel order); hasShuffle and, with it, shuffle(table, index) (a 16-entry
+// byte table lookup in each 128-bit half), maddubs(B unsigned, B signed), zip8(B, B, B& low,
+// B& high) and pack16(W, W) (byte pairs and back), expand24(const uint8_t*) (8 pixels of 3
+// bytes, from 32 readable bytes, into XRGB lanes) and lookup8(const uint8_t*, const uint32_t*)
+// (8 palette entries).
+//
+// Row layout: a row's bytes are taken N at a time; constants that differ along a row (the
+// 3-byte pixels of 24 bits, the 4-pixel screen-door patterns) are laid out over 3 * N bytes,
+// which every pixel size and pattern period divides, so vector k of a group of three uses
+// constant k. A row's last partial vector goes through a copy on the stack and only its own
+// bytes are written back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dx/effects/pixelops.h"
+#include "dx/simd/simd.h"
+
+namespace {
+
+using dx::pixelops::Field;
+using dx::pixelops::Layout;
+using dx::pixelops::Source;
+using dx::pixelops::Target;
+
+template <class V>
+inline V loadv(const uint8_t* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+inline void storev(uint8_t* p, V v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+template <class I>
+struct Loops {
+  static constexpr int N = I::N;
+  using B = typename I::B;
+  using W = typename I::W;
+  using D = typename I::D;
+
+  // ---- constants laid along a row ----------------------------------------------------------
+
+  struct Tiled {
+    alignas(32) uint8_t bytes[3 * N];
+    B at(int k) const { return loadv<B>(bytes + k * N); }
+  };
+  // The same pixel value in every pixel (bytes of the value, least significant first).
+  static Tiled tile(uint32_t perPixel, int bpp) {
+    Tiled t;
+    for (int b = 0; b < 3 * N; ++b) t.bytes[b] = static_cast<uint8_t>(perPixel >> (8 * (b % bpp)));
+    return t;
+  }
+  // All bits of pixel j set when byte (j mod 4) of the screen-door mask row is on.
+  static Tiled tileMask(uint32_t maskRow, int bpp) {
+    Tiled t;
+    for (int b = 0; b < 3 * N; ++b) t.bytes[b] = ((maskRow >> (8 * ((b / bpp) & 3))) & 0xFF) ? 0xFF : 0;
+    return t;
+  }
+  // Even or odd bytes of a tiled value, each in a 16-bit lane, times a factor.
+  static Tiled tileBytesTimes(const Tiled& in, int odd, uint32_t factor) {
+    Tiled t;
+    for (int j = 0; j < 3 * N / 2; ++j) {
+      const uint16_t v = static_cast<uint16_t>(in.bytes[2 * j + odd] * factor);
+      std::memcpy(t.bytes + 2 * j, &v, 2);
+    }
+    return t;
+  }
+
+  // ---- row drivers --------------------------------------------------------------------------
+
+  // op.row(y): false leaves row y alone. op.word(d, k) gives the new vector.
+  template <class Op>
+  static void fillRows(const Target& t, int bpp, Op& op) {
+    const int n = t.width * bpp;
+    for (int y = 0; y < t.height; ++y) {
+      if (!op.row(y)) continue;
+      uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+      int i = 0;
+      for (; i + 3 * N <= n; i += 3 * N) {
+        storev(d + i, op.word(loadv<B>(d + i), 0));
+        storev(d + i + N, op.word(loadv<B>(d + i + N), 1));
+        storev(d + i + 2 * N, op.word(loadv<B>(d + i + 2 * N), 2));
+      }
+      int k = 0;
+      for (; i + N <= n; i += N, ++k) storev(d + i, op.word(loadv<B>(d + i), k));
+      if (i < n) {
+        uint8_t tail[N] = {};
+        std::memcpy(tail, d + i, n - i);
+        storev(tail, op.word(loadv<B>(tail), k));
+        std::memcpy(d + i, tail, n - i);
+      }
+    }
+  }
+
+  // op.word(d, s, k) gives the new vector; vectors of transparent-only (all 0) source are skipped.
+  template <class Op>
+  static void putRows(const Target& t, const Source& s, int bpp, Op& op) {
+    const int n = t.width * bpp;
+    for (int y = 0; y < t.height; ++y) {
+      if (!op.row(y)) continue;
+      uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+      const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(y) * s.pitch;
+      auto one = [&](int i, int k) {
+        const B sv = loadv<B>(src + i);
+        if (!I::allZero(sv)) storev(d + i, op.word(loadv<B>(d + i), sv, k));
+      };
+      int i = 0;
+      for (; i + 3 * N <= n; i += 3 * N) {
+        one(i, 0);
+        one(i + N, 1);
+        one(i + 2 * N, 2);
+      }
+      int k = 0;
+      for (; i + N <= n; i += N, ++k) one(i, k);
+      if (i < n) {
+        uint8_t tailD[N] = {}, tailS[N] = {};
+        std::memcpy(tailD, d + i, n - i);
+        std::memcpy(tailS, src + i, n - i);
+        storev(tailD, op.word(loadv<B>(tailD), loadv<B>(tailS), k));
+        std::memcpy(d + i, tailD, n - i);
+      }
+    }
+  }
+
+  // ---- pixel tests ----------------------------------------------------------------------------
+
+  // All ones over every pixel whose bits under the tiled mask are not all 0.
+  static B nonZeroPixels(B v, B mask, int bpp) {
+    const B m = v & mask;
+    switch (bpp) {
+      case 1: return reinterpret_cast<B>(m != 0);
+      case 2: return reinterpret_cast<B>(reinterpret_cast<W>(m) != 0);
+      default: return reinterpret_cast<B>(reinterpret_cast<D>(m) != 0);  // 4 bytes (never 3 here)
+    }
+  }
+  static B select(B on, B a, B b) { return (a & on) | (b & ~on); }
+
+  // ---- channel arithmetic in 16-bit lanes ---------------------------------------------------
+
+  // One pixel per 16-bit lane: each field f becomes (f * keep + weighted_f) >> scaleshift.
+  struct FieldBlend {
+    int shift[3];
+    uint16_t max[3], weighted[3];
+    uint16_t keep;
+    int scaleshift;
+    W apply(W o) const {
+      W r = o & 0;
+      for (int i = 0; i < 3; ++i) {
+        const W x = (o >> shift[i]) & max[i];
+        r |= ((x * keep + weighted[i]) >> scaleshift) << shift[i];
+      }
+      return r;
+    }
+  };
+  static FieldBlend fieldBlend(const Layout& l, uint32_t colour, dx::pixelops::Weight w) {
+    FieldBlend f{};
+    const Field* fs[3] = {&l.red, &l.green, &l.blue};
+    for (int i = 0; i < 3; ++i) {
+      f.shift[i] = fs[i]->shift;
+      f.max[i] = static_cast<uint16_t>(fs[i]->max());
+      f.weighted[i] = static_cast<uint16_t>(((colour >> fs[i]->shift) & fs[i]->max()) * w.a);
+    }
+    f.keep = static_cast<uint16_t>(w.scale - w.a);
+    f.scaleshift = w.scale == 32 ? 5 : w.scale == 1024 ? 10 : 8;
+    return f;
+  }
+
+  // One pixel per 16-bit lane, destination d and source s: each field becomes
+  // (d_f * (32 - w) + s_f * w) >> 5, worked out as d_f * 32 + (s_f - d_f) * w modulo 65536
+  // (the true value lies in 0..2016).
+  struct FieldMix {
+    int shift[3];
+    uint16_t max[3];
+    uint16_t w;
+    W apply(W d, W s) const {
+      W r = d & 0;
+      for (int i = 0; i < 3; ++i) {
+        const W xd = (d >> shift[i]) & max[i], xs = (s >> shift[i]) & max[i];
+        r |= (((xd << 5) + (xs - xd) * w) >> 5) << shift[i];
+      }
+      return r;
+    }
+  };
+
+  // Channels of 8 bits on byte boundaries (24 and 32 bits in the usual layout).
+  static bool bytesAligned(const Layout& l) {
+    for (const Field* f : {&l.red, &l.green, &l.blue})
+      if (f->bits != 8 || f->shift % 8 != 0) return false;
+    return true;
+  }
+  // Fields that fit the 16-bit lane arithmetic (each at most 8 bits, inside the pixel).
+  static bool smallFields(const Layout& l) {
+    for (const Field* f : {&l.red, &l.green, &l.blue})
+      if (f->bits < 1 || f->bits > 8 || f->shift + f->bits > 8 * l.bytesperpixel) return false;
+    return true;
+  }
+  static bool usable(const Target& t, const Layout& l) {
+    return t.width > 0 && t.height > 0 && l.bytesperpixel >= 1 && l.bytesperpixel <= 4;
+  }
+
+  // ---- fills ----------------------------------------------------------------------------------
+
+  // 24 and 32 bits: (o * keep + c * a) >> 8 per byte, even and odd bytes in 16-bit lanes.
+  struct FillAlphaBytes {
+    Tiled low, high, channels;
+    uint16_t keep;
+    bool row(int) { return true; }
+    B word(B o, int k) const {
+      const W ow = reinterpret_cast<W>(o);
+      const W lo = ((ow & 0xFF) * keep + reinterpret_cast<W>(low.at(k))) >> 8;
+      const W hi = ((ow >> 8) * keep + reinterpret_cast<W>(high.at(k))) & 0xFF00;
+      return reinterpret_cast<B>(lo | hi) & channels.at(k);
+    }
+  };
+  // 16 bits: the fields of each pixel in its 16-bit lane.
+  struct FillAlpha16 {
+    FieldBlend f;
+    bool row(int) { return true; }
+    B word(B o, int) const { return reinterpret_cast<B>(f.apply(reinterpret_cast<W>(o))); }
+  };
+  // 8 bits without a table lookup: even and odd pixels each in a 16-bit lane.
+  struct FillAlpha8 {
+    FieldBlend f;
+    bool row(int) { return true; }
+    B word(B o, int) const {
+      const W ow = reinterpret_cast<W>(o);
+      return reinterpret_cast<B>(f.apply(ow & 0xFF) | (f.apply(ow >> 8) << 8));
+    }
+  };
+  // 8 bits by table: each 3-3-2 field's new value looked up by its old one.
+  struct FillTable8 {
+    B red, green, blue;  // 16-entry tables (8, 8 and 4 used), repeated in each 128-bit half
+    bool row(int) { return true; }
+    B word(B o, int) const {
+      const W ow = reinterpret_cast<W>(o);
+      const B r = reinterpret_cast<B>(ow >> 5) & 7, g = reinterpret_cast<B>(ow >> 2) & 7, b = o & 3;
+      return I::shuffle(red, r) | I::shuffle(green, g) | I::shuffle(blue, b);
+    }
+  };
+
+  static bool fillAlpha(const Target& t, const Layout& l, uint32_t colour, int strength) {
+    if (!usable(t, l)) return true;
+    const dx::pixelops::Weight w = dx::pixelops::fillWeight(l.bytesperpixel, strength);
+    switch (l.bytesperpixel) {
+      case 1: {
+        FieldBlend f = fieldBlend(l, colour, w);
+        if constexpr (I::hasShuffle) {
+          uint8_t tables[3][N] = {};
+          for (int i = 0; i < 3; ++i) {
+            for (int v = 0; v <= f.max[i]; ++v) {
+              const uint8_t out = static_cast<uint8_t>(((v * f.keep + f.weighted[i]) >> f.scaleshift) << f.shift[i]);
+              for (int half = 0; half < N; half += 16) tables[i][half + v] = out;
+            }
+          }
+          FillTable8 op{loadv<B>(tables[0]), loadv<B>(tables[1]), loadv<B>(tables[2])};
+          fillRows(t, 1, op);
+        } else {
+          FillAlpha8 op{f};
+          fillRows(t, 1, op);
+        }
+        return true;
+      }
+      case 2: {
+        if (!smallFields(l)) return false;
+        FillAlpha16 op{fieldBlend(l, colour, w)};
+        fillRows(t, 2, op);
+        return true;
+      }
+      default: {
+        if (!bytesAligned(l)) return false;
+        const Tiled c = tile(colour & l.channelmask, l.bytesperpixel);
+        FillAlphaBytes op{tileBytesTimes(c, 0, w.a), tileBytesTimes(c, 1, w.a), tile(l.channelmask, l.bytesperpixel),
+                          static_cast<uint16_t>(w.scale - w.a)};
+        fillRows(t, l.bytesperpixel, op);
+        return true;
+      }
+    }
+  }
+
+  // (c >> 1) + (o >> 1) + (c & o & 1) in every channel at once: each channel's low bit is
+  // masked off before the shift, so nothing moves into the channel below, and no channel's sum
+  // can carry into the next.
+  struct FillHalf {
+    Tiled halfmask, colourhalf, colourlow;
+    bool row(int) { return true; }
+    B word(B o, int k) const {
+      const D h = reinterpret_cast<D>(o & halfmask.at(k)) >> 1;
+      return reinterpret_cast<B>(h + reinterpret_cast<D>(colourhalf.at(k)) + reinterpret_cast<D>(o & colourlow.at(k)));
+    }
+  };
+  static bool fillHalf(const Target& t, const Layout& l, uint32_t colour) {
+    if (!usable(t, l)) return true;
+    uint32_t low = 0;
+    for (const Field* f : {&l.red, &l.green, &l.blue}) low |= 1u << f->shift;
+    const uint32_t half = l.channelmask & ~low;
+    FillHalf op{tile(half, l.bytesperpixel), tile((colour & half) >> 1, l.bytesperpixel),
+                tile(colour & low, l.bytesperpixel)};
+    fillRows(t, l.bytesperpixel, op);
+    return true;
+  }
+
+  struct FillPattern {
+    Tiled on[4], colourOn[4];
+    const uint32_t* mask;
+    int height;
+    int current = 0;
+    bool row(int y) {
+      current = dx::pixelops::maskRowFor(y, height);
+      return mask[current] != 0;
+    }
+    B word(B o, int k) const { return (o & ~on[current].at(k)) | colourOn[current].at(k); }
+  };
+  static bool fillPattern(const Target& t, const Layout& l, uint32_t colour, const uint32_t* mask) {
+    if (!usable(t, l)) return true;
+    FillPattern op{};
+    const Tiled c = tile(colour & l.channelmask, l.bytesperpixel);
+    for (int r = 0; r < 4; ++r) {
+      op.on[r] = tileMask(mask[r], l.bytesperpixel);
+      for (int b = 0; b < 3 * N; ++b) op.colourOn[r].bytes[b] = c.bytes[b] & op.on[r].bytes[b];
+    }
+    op.mask = mask;
+    op.height = t.height;
+    fillRows(t, l.bytesperpixel, op);
+    return true;
+  }
+
+  // ---- copies from a picture (8, 16 and 32 bits; 24-bit pixels straddle the lanes) -----------
+
+  // 32 bits: d + floor((s - d) * a / 256) per byte, as d * 256 + (s - d) * a modulo 65536 in a
+  // 16-bit lane (the true value lies in 0..65280).
+  struct PutAlpha32 {
+    uint16_t a;
+    B channels;
+    bool row(int) { return true; }
+    B word(B d, B s, int) const {
+      const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
+      const W dlo = dw & 0xFF, slo = sw & 0xFF, dhi = dw >> 8, shi = sw >> 8;
+      const W lo = ((dlo << 8) + (slo - dlo) * a) >> 8;
+      const W hi = ((dhi << 8) + (shi - dhi) * a) & 0xFF00;
+      const B mixed = reinterpret_cast<B>(lo | hi) & channels;
+      return select(nonZeroPixels(s, channels, 4), mixed, d);
+    }
+  };
+  struct PutAlpha16 {
+    FieldMix f;
+    B channels;
+    bool row(int) { return true; }
+    B word(B d, B s, int) const {
+      const B mixed = reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s)));
+      return select(nonZeroPixels(s, channels, 2), mixed, d);
+    }
+  };
+  // 8 bits: even and odd pixels each in a 16-bit lane.
+  struct PutAlpha8 {
+    FieldMix f;
+    bool row(int) { return true; }
+    B word(B d, B s, int) const {
+      const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
+      const B mixed = reinterpret_cast<B>(f.apply(dw & 0xFF, sw & 0xFF) | (f.apply(dw >> 8, sw >> 8) << 8));
+      return select(reinterpret_cast<B>(s != 0), mixed, d);
+    }
+  };
+  // 8 bits by multiply-add: each field of destination and source side by side in a 16-bit
+  // lane, d_f * (32 - w) + s_f * w in one instruction; the fields are kept apart.
+  struct PutAlpha8Madd {
+    B weights;  // (32 - w, w) pairs
+    bool row(int) { return true; }
+    W blend(B pairs) const {
+      const W r = I::maddubs(pairs & 0xE0, weights);  // 32 * red sum
+      const W g = I::maddubs(pairs & 0x1C, weights);  // 4 * green sum
+      const W b = I::maddubs(pairs & 0x03, weights);  // blue sum
+      return ((r & 0x1C00) | (g & 0x0380) | (b & 0x0060)) >> 5;
+    }
+    B word(B d, B s, int) const {
+      B lo, hi;
+      I::zip8(d, s, lo, hi);
+      const B mixed = I::pack16(blend(lo), blend(hi));
+      return select(reinterpret_cast<B>(s != 0), mixed, d);
+    }
+  };
+
+  static bool putAlpha(const Target& t, const Source& s, const Layout& l, int strength) {
+    if (!usable(t, l)) return true;
+    const dx::pixelops::Weight w = dx::pixelops::putWeight(l.bytesperpixel, strength);
+    switch (l.bytesperpixel) {
+      case 1: {
+        if constexpr (I::hasShuffle) {
+          uint8_t pairs[N];
+          for (int i = 0; i < N; i += 2) pairs[i] = static_cast<uint8_t>(32 - w.a), pairs[i + 1] = static_cast<uint8_t>(w.a);
+          PutAlpha8Madd op{loadv<B>(pairs)};
+          putRows(t, s, 1, op);
+        } else {
+          PutAlpha8 op{mix(l, w)};
+          putRows(t, s, 1, op);
+        }
+        return true;
+      }
+      case 2: {
+        if (!smallFields(l)) return false;
+        PutAlpha16 op{mix(l, w), tile(l.channelmask, 2).at(0)};
+        putRows(t, s, 2, op);
+        return true;
+      }
+      case 4: {
+        if (!bytesAligned(l)) return false;
+        PutAlpha32 op{static_cast<uint16_t>(w.a), tile(l.channelmask, 4).at(0)};
+        putRows(t, s, 4, op);
+        return true;
+      }
+      default: return false;
+    }
+  }
+  static FieldMix mix(const Layout& l, dx::pixelops::Weight w) {
+    FieldMix f{};
+    const Field* fs[3] = {&l.red, &l.green, &l.blue};
+    for (int i = 0; i < 3; ++i) {
+      f.shift[i] = fs[i]->shift;
+      f.max[i] = static_cast<uint16_t>(fs[i]->max());
+    }
+    f.w = static_cast<uint16_t>(w.a);
+    return f;
+  }
+
+  struct PutPattern {
+    Tiled on[4];
+    B channels;
+    int bpp;
+    const uint32_t* mask;
+    int height;
+    int current = 0;
+    bool row(int y) {
+      current = dx::pixelops::maskRowFor(y, height);
+      return mask[current] != 0;
+    }
+    B word(B d, B s, int k) const { return select(nonZeroPixels(s, channels, bpp) & on[current].at(k), s, d); }
+  };
+  static bool putPattern(const Target& t, const Source& s, const Layout& l, const uint32_t* mask) {
+    if (!usable(t, l)) return true;
+    if (l.bytesperpixel == 3) return false;
+    PutPattern op{};
+    for (int r = 0; r < 4; ++r) op.on[r] = tileMask(mask[r], l.bytesperpixel);
+    op.channels = tile(l.channelmask, l.bytesperpixel).at(0);
+    op.bpp = l.bytesperpixel;
+    op.mask = mask;
+    op.height = t.height;
+    putRows(t, s, l.bytesperpixel, op);
+    return true;
+  }
+
+  struct PutSilhouette {
+    B channels, colour;
+    int bpp;
+    bool row(int) { return true; }
+    B word(B d, B s, int) const { return select(nonZeroPixels(s, channels, bpp), colour, d); }
+  };
+  static bool putSilhouette(const Target& t, const Source& s, const Layout& l, uint32_t colour) {
+    if (!usable(t, l)) return true;
+    if (l.bytesperpixel == 3) return false;
+    PutSilhouette op{tile(l.channelmask, l.bytesperpixel).at(0), tile(colour & l.channelmask, l.bytesperpixel).at(0),
+                     l.bytesperpixel};
+    putRows(t, s, l.bytesperpixel, op);
+    return true;
+  }
+
+  // ---- the keyed copy -------------------------------------------------------------------------
+
+  // Vectors of transparent pixels only are skipped, vectors without one are stored whole.
+  struct CopyKeyed {
+    int bpp;
+    bool row(int) { return true; }
+    B word(B d, B s, int) const {
+      const B on = nonZeroPixels(s, ~B{}, bpp);
+      return I::allOnes(on) ? s : select(on, s, d);
+    }
+  };
+  static bool copyKeyed(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
+                        int bpp) {
+    if (bpp != 1 && bpp != 2 && bpp != 4) return false;
+    if (width <= 0 || height <= 0) return true;
+    CopyKeyed op{bpp};
+    putRows(Target{dst, dstPitch, width, height}, Source{src, srcPitch}, bpp, op);
+    return true;
+  }
+
+  // ---- the present conversion -----------------------------------------------------------------
+
+  // A field of 5 or 6 bits (or 8) widened to 8 by repeating its top bits below it.
+  struct Widen {
+    int shift, bits;
+    uint16_t max;
+    W apply(W v) const {
+      const W x = (v >> shift) & max;
+      if (bits >= 8) return x;
+      return (x << (8 - bits)) | (x >> (2 * bits - 8));
+    }
+  };
+  static bool convertRow(const uint8_t* src, uint32_t* dst, int width, const dx::PixelFormat& f,
+                         const uint32_t* palette) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+    int x = 0;
+    switch (f.bytesperpixel) {
+      case 4:
+        for (; x + N / 4 <= width; x += N / 4)
+          storev(out + 4 * x, loadv<B>(src + 4 * x) & reinterpret_cast<B>(D{} + 0x00FFFFFFu));
+        for (; x < width; ++x) {
+          uint32_t v;
+          std::memcpy(&v, src + 4 * x, 4);
+          dst[x] = v & 0x00FFFFFFu;
+        }
+        return true;
+      case 2: {
+        const int bits[3] = {8 - f.rloss, 8 - f.gloss, 8 - f.bloss};
+        for (int b : bits)
+          if (b < 4 || b > 8) return false;  // widening by one repetition needs bits >= 8 - bits
+        const Widen r{f.rshift, bits[0], static_cast<uint16_t>((1u << bits[0]) - 1)};
+        const Widen g{f.gshift, bits[1], static_cast<uint16_t>((1u << bits[1]) - 1)};
+        const Widen b{f.bshift, bits[2], static_cast<uint16_t>((1u << bits[2]) - 1)};
+        for (; x + N / 2 <= width; x += N / 2) {
+          const W v = loadv<W>(src + 2 * x);
+          D both[2];
+          I::zip16((g.apply(v) << 8) | b.apply(v), r.apply(v), both);
+          storev(out + 4 * x, both[0]);
+          storev(out + 4 * x + N, both[1]);
+        }
+        for (; x < width; ++x) {
+          uint16_t v;
+          std::memcpy(&v, src + 2 * x, 2);
+          const W one = W{} + v;
+          const uint32_t rr = r.apply(one)[0], gg = g.apply(one)[0], bb = b.apply(one)[0];
+          dst[x] = rr << 16 | gg << 8 | bb;
+        }
+        return true;
+      }
+      case 3:
+        if constexpr (I::hasShuffle) {
+          // 8 pixels read 32 bytes: stop while 32 bytes are left in the row.
+          for (; 3 * x + 32 <= 3 * width; x += 8) storev(out + 4 * x, I::expand24(src + 3 * x));
+        }
+        for (; x + 4 <= width; x += 4) {  // four pixels from three words
+          uint32_t w[3];
+          std::memcpy(w, src + 3 * x, 12);
+          dst[x] = w[0] & 0xFFFFFFu;
+          dst[x + 1] = (w[0] >> 24 | w[1] << 8) & 0xFFFFFFu;
+          dst[x + 2] = (w[1] >> 16 | w[2] << 16) & 0xFFFFFFu;
+          dst[x + 3] = w[2] >> 8;
+        }
+        for (; x < width; ++x) dst[x] = uint32_t{src[3 * x]} | uint32_t{src[3 * x + 1]} << 8 | uint32_t{src[3 * x + 2]} << 16;
+        return true;
+      case 1:
+        if constexpr (I::hasShuffle) {
+          for (; x + 8 <= width; x += 8) storev(out + 4 * x, I::lookup8(src + x, palette));
+        }
+        for (; x + 4 <= width; x += 4) {
+          dst[x] = palette[src[x]];
+          dst[x + 1] = palette[src[x + 1]];
+          dst[x + 2] = palette[src[x + 2]];
+          dst[x + 3] = palette[src[x + 3]];
+        }
+        for (; x < width; ++x) dst[x] = palette[src[x]];
+        return true;
+      default: return false;
+    }
+  }
+
+  static const dx::simd::Kernels& kernels() {
+    static const dx::simd::Kernels k{fillAlpha, fillHalf, fillPattern, putAlpha, putPattern, putSilhouette,
+                                     copyKeyed, convertRow};
+    return k;
+  }
+};
+
+}  // namespace
