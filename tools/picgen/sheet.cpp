@@ -169,8 +169,10 @@ Image titleScreens(const std::map<std::string, const Image*>& pic) {
       out.at(x, y) = c;
       Rgba d = title.at(x, y);
       d = {uint8_t(d.r / 2), uint8_t(d.g / 2), uint8_t(d.b / 2), 255};
-      bool frame = x >= 100 && x < 540 && y >= 120 && y < 180 && (x < 108 || x >= 532 || y < 128 || y >= 172);
-      if (frame) d = {uint8_t((d.r + 255) / 2), uint8_t((d.g + 255) / 2), uint8_t((d.b + 255) / 2), 255};
+      bool frame = x >= 100 && x < 540 && y >= 120 && y < 180 &&
+                   (x < 108 || x >= 532 || y < 128 || y >= 172);
+      if (frame)
+        d = {uint8_t((d.r + 255) / 2), uint8_t((d.g + 255) / 2), uint8_t((d.b + 255) / 2), 255};
       out.at(656 + x, y) = d;
     }
   return out;
@@ -182,12 +184,14 @@ Image endingTower(const std::map<std::string, const Image*>& pic) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       int sy = 2 * y;
-      out.at(x, y) = sy < 480 ? pic.at("BMP_TOWERBG1")->at(x, sy) : pic.at("BMP_TOWERBG2")->at(x, sy - 480);
+      out.at(x, y) =
+          sy < 480 ? pic.at("BMP_TOWERBG1")->at(x, sy) : pic.at("BMP_TOWERBG2")->at(x, sy - 480);
     }
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 320; ++x) {
       int sx = 2 * x, sy = 2 * y;
-      const Rgba& c = sy < 480 ? pic.at("BMP_TOWER1")->at(sx, sy) : pic.at("BMP_TOWER2")->at(sx, sy - 480);
+      const Rgba& c =
+          sy < 480 ? pic.at("BMP_TOWER1")->at(sx, sy) : pic.at("BMP_TOWER2")->at(sx, sy - 480);
       if (c.a) out.at(160 + x, y) = c;
     }
   return out;
@@ -217,7 +221,8 @@ Image contactSheet(const std::vector<SheetEntry>& entries) {
   for (const char* name : {"BMP_TITLE", "BMP_TITLEF", "BMP_SPRING"})
     for (const SheetEntry& e : entries)
       if (e.name == name) sheet.show(e, 1, e.name);
-  sheet.show({"title screens", titleScreens(pic), false}, 1, "the title with its glint half-way; dimmed under the menu");
+  sheet.show({"title screens", titleScreens(pic), false}, 1,
+             "the title with its glint half-way; dimmed under the menu");
   sheet.show({"ending", endingTower(pic), false}, 1, "the ending: the whole tower on one screen");
   sheet.newLine();
   sheet.show({"scene", towerScene(pic), false}, 1,
