@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -179,14 +180,36 @@ struct Font {
   }
 };
 
-std::unique_ptr<Font> currentFont;
+// The fonts selected lately, most recent first: screens switch between a few fonts every
+// frame, and a font found here keeps its opened faces and rendered glyphs.
+struct FontKey {
+  std::string face;  // as asked
+  FontRequest request;
+  bool operator==(const FontKey& o) const {
+    return face == o.face && request.height == o.request.height && request.width == o.request.width &&
+           request.bold == o.request.bold && request.italic == o.request.italic &&
+           request.antialiased == o.request.antialiased;
+  }
+};
+struct KeptFont {
+  FontKey key;
+  std::unique_ptr<Font> font;
+};
+constexpr size_t keptFonts = 8;
+std::list<KeptFont> recentFonts;
+Font* currentFont = nullptr;
+
+void forgetFonts() {
+  currentFont = nullptr;
+  recentFonts.clear();
+}
 
 // fontconfig keeps its configuration for the process; it is handed back at exit (after the
 // font), so that nothing of it is left over.
 void useFontconfig() {
   static const bool registered = [] {
     std::atexit([] {
-      currentFont.reset();
+      forgetFonts();
       FcFini();
     });
     return true;
@@ -212,6 +235,14 @@ void eachGlyph(Font& font, const char* text, Fn fn) {
 
 void dxfont(const char* face, int height, int width, bool bold, bool italic, bool antialiased) {
   FontRequest request{height == 0 ? 16 : height, width < 0 ? 0 : width, bold, italic, antialiased};
+  const FontKey key{face ? face : "", request};
+  for (auto kept = recentFonts.begin(); kept != recentFonts.end(); ++kept) {
+    if (kept->key == key) {
+      recentFonts.splice(recentFonts.begin(), recentFonts, kept);
+      currentFont = recentFonts.front().font.get();
+      return;
+    }
+  }
   useFontconfig();
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return;
@@ -244,10 +275,12 @@ void dxfont(const char* face, int height, int width, bool bold, bool italic, boo
     font->cell = static_cast<int>(std::lround(double(-request.height) * cellUnitsTotal / font->primary->face->units_per_EM));
   }
   font->ascent = static_cast<int>(std::lround(double(font->cell) * ascentUnits / cellUnitsTotal));
-  currentFont = std::move(font);
+  recentFonts.push_front({key, std::move(font)});
+  currentFont = recentFonts.front().font.get();
+  if (recentFonts.size() > keptFonts) recentFonts.pop_back();
 }
 
-void dxclosefont() { currentFont.reset(); }
+void dxclosefont() { forgetFonts(); }
 
 int dxfontascent() { return currentFont ? currentFont->ascent : 0; }
 int dxfontcellheight() { return currentFont ? currentFont->cell : 0; }

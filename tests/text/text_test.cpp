@@ -207,6 +207,26 @@ TEST_F(Text, CharactersTheFaceLacksComeFromAnotherFace) {
   EXPECT_NE(first, second);  // two real glyphs, not twice the missing-character box
 }
 
+// Fonts selected again (screens switch fonts every frame) measure and draw as when new.
+TEST_F(Text, AFontSelectedAgainIsTheSame) {
+  open(Depth::bits16);
+  dxfont("Times New Roman", 80, 0, false, false, false);
+  const int pause = dxtextwidth("PAUSE");
+  dxtext(0, 0, "PAUSE", 0xFFFF);
+  const Ink first = inkOf(0, 0xFFFF);
+  for (int height = 10; height < 30; ++height) dxfont(gothic, height, 0, height % 2 == 0, false, false);
+  dxfont("Times New Roman", 80, 0, false, false, false);
+  EXPECT_EQ(dxfontcellheight(), 80);
+  EXPECT_EQ(dxtextwidth("PAUSE"), pause);
+  testsupport::openDisplay(Depth::bits16, 640, 200);
+  dxtext(0, 0, "PAUSE", 0xFFFF);
+  const Ink again = inkOf(0, 0xFFFF);
+  EXPECT_EQ(again.count, first.count);
+  EXPECT_EQ(again.right, first.right);
+  dxfont("Times New Roman", 80, 0, true, false, false);  // another style is another font
+  EXPECT_GT(dxtextwidth("PAUSE"), pause);
+}
+
 TEST_F(Text, WithoutAFontNothingIsDrawnOrMeasured) {
   open(Depth::bits32);
   dxclosefont();
