@@ -215,19 +215,26 @@ TEST(MusicPieces, TheEndingPlaysOnceForAboutFourMinutesWithFiveTempiAndEndsOnThe
   EXPECT_EQ(s.firstNoteTime, units(1536));
   const std::vector<std::pair<uint32_t, uint32_t>> expected = {
       {0, microsPerQuarter(66)},
-      {units(9 * 1536), microsPerQuarter(84)},
-      {units(17 * 1536), microsPerQuarter(96)},
-      {units(49 * 1536), microsPerQuarter(104)},
-      {units(77 * 1536), microsPerQuarter(76)},
+      {units(4 * 1536), microsPerQuarter(84)},
+      {units(8 * 1536), microsPerQuarter(96)},
+      {units(48 * 1536), microsPerQuarter(104)},
+      {units(76 * 1536), microsPerQuarter(76)},
   };
   EXPECT_EQ(tempos(0, s.events.size()), expected);
-  EXPECT_EQ(s.endTime, units(87 * 1536));
+  EXPECT_EQ(s.endTime, units(86 * 1536));
 
   // From its first note it outlasts the rays, the tower's fade, the spring and the staff roll
   // (a little over three minutes), leaving time for the last key press.
   double playing = seconds(s.firstNoteTime, s.endTime);
   EXPECT_GT(playing, 200.0);
   EXPECT_LT(playing, 260.0);
+
+  // The theme arrives with the staff roll (about 16 s after the music starts) and the finale
+  // as the roll's last screen comes up (about 188 s).
+  EXPECT_GT(seconds(s.firstNoteTime, expected[2].first), 15.0);
+  EXPECT_LT(seconds(s.firstNoteTime, expected[2].first), 30.0);
+  EXPECT_GT(seconds(s.firstNoteTime, expected[4].first), 175.0);
+  EXPECT_LT(seconds(s.firstNoteTime, expected[4].first), 200.0);
 
   expectOnlyPlainEvents(0, s.events.size());
   expectSelfContainedSection(0, s.events.size(), 0, s.endTime, "MIDI_ENDING");
