@@ -9,10 +9,11 @@ around each join next to the piece's own quiet level, so that a gap or a seam sh
     tools/scorec/render.py MIDI_DIR OUT_DIR [PIECE...]
 
 MIDI_DIR is the build's resources/music folder; PIECE picks pieces by their first name
-(title_intro, tower, ...). SOUNDFONT in the environment overrides the General MIDI font. Needs fluidsynth, sox and python3-mido.
-Exits non-zero if a piece is silent, clips, or drops out at a join.
+(title_intro, tower, ...). SOUNDFONT in the environment overrides the General MIDI font.
+Needs fluidsynth, sox and python3-mido. Exits non-zero if a piece is silent, clips, or drops out at a join.
 """
-import audioop
+import array
+import math
 import os
 import re
 import subprocess
@@ -20,6 +21,14 @@ import sys
 import wave
 
 import mido
+
+try:  # fast window levels where the interpreter still has audioop; plain Python otherwise
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import audioop
+except ImportError:
+    audioop = None
 
 PAIRS = [("title_intro", "title_loop")] + [(f"floor{n}_intro", f"floor{n}_loop") for n in range(1, 9)] + [
     ("lastfloor_intro", "lastfloor_loop"), (None, "tower"), ("ending", None)]
@@ -32,7 +41,7 @@ def joined(midi_dir, intro, loop):
     out = mido.MidiFile(type=0, ticks_per_beat=384)
     track = mido.MidiTrack()
     out.tracks.append(track)
-    joins, pending = [], 0
+    pending = 0
     for name in parts:
         src = mido.MidiFile(os.path.join(midi_dir, name + ".mid"))
         if src.ticks_per_beat != 384:
@@ -43,7 +52,6 @@ def joined(midi_dir, intro, loop):
                 continue
             track.append(msg.copy(time=msg.time + pending))
             pending = 0
-        joins.append(name)
     track.append(mido.MetaMessage("end_of_track", time=pending))
     return out, parts
 
@@ -60,28 +68,44 @@ def sox_stats(wav):
     return value("Pk lev dB"), value("RMS lev dB")
 
 
-def window_db(frames, width, start, count):
-    data = frames[start * width:(start + count) * width]
-    rms = audioop.rms(data, 2) if data else 0
-    return -120.0 if rms == 0 else 20 * __import__("math").log10(rms / 32768)
+def window_db(samples, start, count):
+    """Level in dB of full scale of count mono samples from start."""
+    chunk = samples[start:start + count]
+    if not len(chunk):
+        return -120.0
+    if audioop:
+        rms = audioop.rms(chunk.tobytes(), 2)
+    else:
+        rms = math.sqrt(sum(x * x for x in chunk) / len(chunk))
+    return -120.0 if rms == 0 else 20 * math.log10(rms / 32768)
+
+
+def mono_samples(wav):
+    with wave.open(wav) as w:
+        channels, rate, width = w.getnchannels(), w.getframerate(), w.getsampwidth()
+        if width != 2:
+            raise SystemExit(f"{wav}: expected 16-bit samples")
+        data = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder == "big":
+        data.byteswap()
+    if channels == 2:
+        data = array.array("h", ((a + b) // 2 for a, b in zip(data[0::2], data[1::2])))
+    return data, rate
 
 
 def join_report(wav, join_times, first_note, music_end):
-    with wave.open(wav) as w:
-        channels, rate = w.getnchannels(), w.getframerate()
-        frames = w.readframes(w.getnframes())
-        if channels == 2:
-            frames = audioop.tomono(frames, 2, 0.5, 0.5)
+    samples, rate = mono_samples(wav)
     win = rate // 20
-    total = len(frames) // 2
-    # The piece's own quiet level: the 10th percentile of 50 ms windows after the first note.
+    total = len(samples)
+    # The piece's own quiet level: the 10th percentile of 50 ms windows while it plays.
     last = min(total, int(music_end * rate)) - win
-    levels = [window_db(frames, 2, s, win) for s in range(int(first_note * rate), last, win)]
+    levels = [window_db(samples, s, win) for s in range(int(first_note * rate), last, win)]
     quiet = sorted(levels)[len(levels) // 10] if levels else -120.0
     out = []
     for t in join_times:
         centre = int(t * rate)
-        around = [window_db(frames, 2, s, win) for s in range(max(0, centre - 5 * win), min(total - win, centre + 5 * win), win // 2)]
+        around = [window_db(samples, s, win)
+                  for s in range(max(0, centre - 5 * win), min(total - win, centre + 5 * win), win // 2)]
         out.append((t, min(around) if around else -120.0))
     return quiet, out
 
