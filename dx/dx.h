@@ -5,6 +5,8 @@
 #include "dx/core/state.h"
 #include "dx/data/data.h"
 #include "dx/data/resources.h"
+#include "dx/effects/effects.h"
+#include "dx/effects/fill.h"
 #include "dx/gfx/surface.h"
 #include "dx/midi/midi.h"
 #include "dx/shell/cursor.h"
