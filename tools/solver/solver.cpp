@@ -336,6 +336,7 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
     size_t state;
     int parent;
     Move move;
+    uint64_t key;
   };
   StateStore store(start);
   std::vector<Node> nodes;
@@ -360,8 +361,9 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
   const bool walkForReal = floorHasGenerators(start) || limits.walkAlways;
   Reach reach;
   computeReach(start, reach);
-  seen.insert(stateKey(start, reach));
-  nodes.push_back({store.add(start), -1, {}});
+  const uint64_t startKey = stateKey(start, reach);
+  seen.insert(startKey);
+  nodes.push_back({store.add(start), -1, {}, startKey});
   depth.push_back(0);
   frontier.push({limits.fireWeight * estimate(start), 0, 0});
   Board board, child;
@@ -370,10 +372,16 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
 
   auto finish = [&](int node, const Move* last) {
     result.found = true;
-    for (int n = node; nodes[n].parent >= 0; n = nodes[n].parent)
+    for (int n = node; nodes[n].parent >= 0; n = nodes[n].parent) {
       result.moves.push_back(nodes[n].move);
+      result.expected.push_back(nodes[n].key);
+    }
     std::reverse(result.moves.begin(), result.moves.end());
-    if (last) result.moves.push_back(*last);
+    std::reverse(result.expected.begin(), result.expected.end());
+    if (last) {
+      result.moves.push_back(*last);
+      result.expected.push_back(0);
+    }
   };
   if (start.firesLeft == 0) {
     finish(0, nullptr);
@@ -434,8 +442,9 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
       }
       Reach childReach;
       computeReach(child, childReach);
-      if (!seen.insert(stateKey(child, childReach)).second) continue;
-      nodes.push_back({store.add(child), node, option});
+      const uint64_t key = stateKey(child, childReach);
+      if (!seen.insert(key).second) continue;
+      nodes.push_back({store.add(child), node, option, key});
       if (child.firesLeft == 0) {
         depth.push_back(depth[node] + 1);
         result.states = seen.size();
@@ -457,21 +466,24 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
 }
 
 Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool replan,
-                uint64_t seed, const SearchLimits& limits, size_t* statesSearched) {
+                uint64_t seed, const SearchLimits& limits, size_t* statesSearched,
+                const std::vector<uint64_t>* expected) {
   Proof proof;
   Board board;
   setupFloor(board, floor);
   SeededRandom rng(seed);
   auto random = [&] { return rng(); };
   std::vector<Move> plan = moves;
+  std::vector<uint64_t> planned = expected ? *expected : std::vector<uint64_t>{};
   size_t next = 0;
   int misses = 0;
+  bool onPlan = !replan || planned.size() == plan.size();
   for (int kicks = 0; kicks < 200; ++kicks) {
     if (board.firesLeft == 0) {
       proof.cleared = true;
       return proof;
     }
-    if (replan) {
+    if (replan && !onPlan) {
       const SearchResult found = searchFloor(board, limits, uint32_t(seed * 131 + kicks));
       if (statesSearched) *statesSearched += found.states;
       if (!found.found) {
@@ -480,6 +492,7 @@ Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool rep
         return proof;
       }
       plan = found.moves;
+      planned = found.expected;
       next = 0;
     }
     if (next >= plan.size()) {
@@ -504,6 +517,15 @@ Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool rep
         proof.failure = "move " + std::to_string(proof.played.size()) + " did not go as planned";
         return proof;
       }
+      onPlan = false;
+      continue;
+    }
+    if (replan) {
+      // Look at the live board after every kick: keep the plan while the board is as the plan
+      // foresaw, plan afresh as soon as the generators' random ways made it differ.
+      Reach reach;
+      computeReach(board, reach);
+      onPlan = next - 1 < planned.size() && stateKey(board, reach) == planned[next - 1];
     }
   }
   proof.failure = "too many kicks";
@@ -574,7 +596,7 @@ FloorReport checkFloor(const FLOORDATA& floor, const SearchLimits& limits, int s
     for (int seed = 1; seed <= tries; ++seed) {
       ++report.seedsTried;
       const Proof proof = playFloor(floor, found.moves, generators, uint64_t(seed), *attempt,
-                                    generators ? &report.states : nullptr);
+                                    generators ? &report.states : nullptr, &found.expected);
       const bool replayed = (proof.cleared || proof.crystal) &&
                             replayAnswers(floor, proof.answers, uint64_t(seed));
       if (replayed) {

@@ -35,6 +35,7 @@ struct SearchLimits {
 struct SearchResult {
   bool found = false;
   std::vector<Move> moves;  // few kicks: best first on kicks plus fires left
+  std::vector<uint64_t> expected;  // the rest state foreseen after each move
   size_t states = 0;        // distinct rest states seen
   bool hitLimit = false;
 };
@@ -70,10 +71,13 @@ struct Proof {
 };
 
 // Plays `floor` from setupFloor on, move by move, with the rules' random numbers from `seed`.
-// With `replan`, the moves are searched afresh on the live board after each kick (the way
-// to play floors with generators); otherwise `moves` are played as given.
+// With `replan` (the way to play floors with generators) the live board is looked at after
+// each kick and the moves are searched afresh from it whenever it is not the rest state the
+// plan foresaw (`expected`, one per move; without it every kick replans). Otherwise `moves`
+// are played as given.
 Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool replan,
-                uint64_t seed, const SearchLimits& limits, size_t* statesSearched = nullptr);
+                uint64_t seed, const SearchLimits& limits, size_t* statesSearched = nullptr,
+                const std::vector<uint64_t>* expected = nullptr);
 
 // Replays recorded answers from setupFloor on: true when the floor is cleared or the crystal
 // touched by the end.
