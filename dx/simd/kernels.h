@@ -391,6 +391,30 @@ struct Loops {
     }
   };
 
+  // 32 bits by multiply-add: bytes taken as signed (x - 128) so that s * a + d * (256 - a)
+  // becomes one signed multiply-add of byte pairs (a from 1 to 255), plus 128 * 256.
+  struct PutAlpha32Madd {
+    B weights;  // (a, 256 - a) pairs
+    B channels;
+    bool row(int) { return true; }
+    static W blend(B pairs, B weights) {
+      return (I::maddubs(weights, pairs) ^ 0x8000) >> 8;
+    }
+    B word(B d, B s, int) const {
+      B lo, hi;
+      I::zip8(s ^ 0x80, d ^ 0x80, lo, hi);
+      const B mixed = I::pack16(blend(lo, weights), blend(hi, weights)) & channels;
+      return select(nonZeroPixels(s, channels, 4), mixed, d);
+    }
+  };
+  // Strength 100 (a = 256): the source's channels; strength 0: the destination's.
+  struct PutWhole32 {
+    B channels;
+    bool fromSource;
+    bool row(int) { return true; }
+    B word(B d, B s, int) const { return select(nonZeroPixels(s, channels, 4), (fromSource ? s : d) & channels, d); }
+  };
+
   static bool putAlpha(const Target& t, const Source& s, const Layout& l, int strength) {
     if (!usable(t, l)) return true;
     const dx::pixelops::Weight w = dx::pixelops::putWeight(l.bytesperpixel, strength);
@@ -415,8 +439,21 @@ struct Loops {
       }
       case 4: {
         if (!bytesAligned(l)) return false;
-        PutAlpha32 op{static_cast<uint16_t>(w.a), tile(l.channelmask, 4).at(0)};
-        putRows(t, s, 4, op);
+        const B channels = tile(l.channelmask, 4).at(0);
+        if constexpr (I::hasShuffle) {
+          if (w.a == 0 || w.a == 256) {
+            PutWhole32 op{channels, w.a == 256};
+            putRows(t, s, 4, op);
+          } else {
+            uint8_t pairs[N];
+            for (int i = 0; i < N; i += 2) pairs[i] = static_cast<uint8_t>(w.a), pairs[i + 1] = static_cast<uint8_t>(256 - w.a);
+            PutAlpha32Madd op{loadv<B>(pairs), channels};
+            putRows(t, s, 4, op);
+          }
+        } else {
+          PutAlpha32 op{static_cast<uint16_t>(w.a), channels};
+          putRows(t, s, 4, op);
+        }
         return true;
       }
       default: return false;
@@ -562,11 +599,15 @@ struct Loops {
         if constexpr (I::hasShuffle) {
           for (; x + 8 <= width; x += 8) storev(out + 4 * x, I::lookup8(src + x, palette));
         }
-        for (; x + 4 <= width; x += 4) {
-          dst[x] = palette[src[x]];
-          dst[x + 1] = palette[src[x + 1]];
-          dst[x + 2] = palette[src[x + 2]];
-          dst[x + 3] = palette[src[x + 3]];
+        // Eight indices read at once, so that no store can make the compiler read one again;
+        // entries stored two at a time, since stores are what such a loop waits on.
+        for (; x + 8 <= width; x += 8) {
+          uint64_t index;
+          std::memcpy(&index, src + x, 8);
+          for (int i = 0; i < 8; i += 2) {
+            const uint64_t pair = palette[(index >> (8 * i)) & 0xFF] | uint64_t{palette[(index >> (8 * i + 8)) & 0xFF]} << 32;
+            std::memcpy(dst + x + i, &pair, 8);
+          }
         }
         for (; x < width; ++x) dst[x] = palette[src[x]];
         return true;
