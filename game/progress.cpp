@@ -67,8 +67,8 @@ std::optional<std::string_view> sectionName(std::string_view content) {
 
 // Where things are in the text for one (section, key): indices into the lines, or -1.
 struct Place {
-  long section = -1;      // the section's header line
-  long key = -1;          // the key's line
+  long section = -1;        // the section's header line
+  long key = -1;            // the key's line
   long lastOfSection = -1;  // the last non-empty line belonging to the section
 };
 
@@ -90,7 +90,8 @@ Place locate(std::string_view text, const std::vector<Line>& lines, std::string_
     if (!inside) continue;
     if (!trim(content).empty()) place.lastOfSection = static_cast<long>(n);
     size_t equals = content.find('=');
-    if (equals != std::string_view::npos && place.key < 0 && sameName(content.substr(0, equals), key))
+    if (equals != std::string_view::npos && place.key < 0 &&
+        sameName(content.substr(0, equals), key))
       place.key = static_cast<long>(n);
   }
   return place;
@@ -184,7 +185,8 @@ bool iniNameUsable(std::string_view name, bool isSection) {
 
 std::string chooseRecordPath(const std::string& programDir, bool portableFileExists,
                              const char* xdgDataHome, const char* home) {
-  if (portableFileExists) return programDir + (programDir.ends_with('/') ? "" : "/") + "vardelin.ini";
+  if (portableFileExists)
+    return programDir + (programDir.ends_with('/') ? "" : "/") + "vardelin.ini";
   std::string base;
   if (xdgDataHome && xdgDataHome[0] == '/')
     base = xdgDataHome;

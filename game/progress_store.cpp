@@ -93,10 +93,12 @@ bool writeRecordValue(const std::string& path, const std::string& section, const
                       const std::string& value) {
   if (!iniNameUsable(section, true) || !iniNameUsable(key, false)) return false;
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   if (!makeFolders(folder)) return false;
   std::string text;
-  if (fileExists(path) && !readWholeFile(path, text)) return false;  // never clobber what we cannot read
+  if (fileExists(path) && !readWholeFile(path, text))
+    return false;  // never clobber what we cannot read
   std::string updated = iniWrite(text, section, key, value);
 
   std::string temporary = path + ".XXXXXX";
@@ -104,8 +106,10 @@ bool writeRecordValue(const std::string& path, const std::string& section, const
   if (fd < 0) return false;
   bool ok = writeAll(fd, updated) && fsync(fd) == 0;
   struct stat old;
-  if (ok && stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-  else if (ok) fchmod(fd, 0644);
+  if (ok && stat(path.c_str(), &old) == 0)
+    fchmod(fd, old.st_mode & 07777);
+  else if (ok)
+    fchmod(fd, 0644);
   ok = close(fd) == 0 && ok;
   if (ok && rename(temporary.c_str(), path.c_str()) == 0) {
     if (int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {

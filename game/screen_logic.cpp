@@ -47,6 +47,10 @@ MouseSteer mouseSteer(int h, int v) {
   return h < 0 ? MouseSteer{{-1, 0}, PointerShape::Left} : MouseSteer{{1, 0}, PointerShape::Right};
 }
 
+const char* const titleItemText[titleItems] = {"最初から始める", "前の続きから始める",
+                                               "フロアセレクト", "ＥＸＩＴ"};
+const char* const pauseItemText[pauseItems] = {"続ける", "やり直す", "タイトル画面へ戻る"};
+
 int titlePulse(int c) { return c <= 60 ? c + 20 : 140 - c; }
 int pausePulse(int a) { return (a <= 60 ? a : 120 - a) + 20; }
 

@@ -53,11 +53,13 @@ TitleMenu makeTitleMenu(int32_t bestFloor);
 int titleMenuStep(const TitleMenu& menu, int delta);
 // The item under the pointer, or -1 (x 100..539, y 120..359).
 int titleItemAt(int x, int y);
+extern const char* const titleItemText[titleItems];
 // Text top of item i.
 inline int titleItemTop(int i) { return 130 + 60 * i; }
 
 // The pause menu: 0 continue, 1 retry, 2 back to the title; starts at 1.
 inline constexpr int pauseItems = 3;
+extern const char* const pauseItemText[pauseItems];
 // The item under the pointer, or -1 (x 100..531, y 200..379).
 int pauseItemAt(int x, int y);
 

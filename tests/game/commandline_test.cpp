@@ -1,7 +1,7 @@
 // Splitting the command line, and joining arguments so that the split gives them back.
-#include <gtest/gtest.h>
-
 #include "game/commandline.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -16,18 +16,18 @@ TEST(SplitCommandLine, QuotesBlanksAndEmptyArguments) {
   const SplitCase cases[] = {
       {"prog", {"prog"}},
       {"prog set.flr", {"prog", "set.flr"}},
-      {"prog    set.flr", {"prog", "set.flr"}},                 // repeated blanks count as one
-      {"prog set.flr   ", {"prog", "set.flr"}},                 // trailing blanks: no empty argument
-      {"prog\tset.flr\r\n", {"prog", "set.flr"}},               // every blank kind
+      {"prog    set.flr", {"prog", "set.flr"}},    // repeated blanks count as one
+      {"prog set.flr   ", {"prog", "set.flr"}},    // trailing blanks: no empty argument
+      {"prog\tset.flr\r\n", {"prog", "set.flr"}},  // every blank kind
       {"\"/my games/vardelin\" \"my set.flr\"", {"/my games/vardelin", "my set.flr"}},
-      {"prog \"\"", {"prog", ""}},                              // a pair of quotes alone
+      {"prog \"\"", {"prog", ""}},  // a pair of quotes alone
       {"prog \"\" x", {"prog", "", "x"}},
-      {"prog \"a\"\"b\"", {"prog", "a\"b"}},                    // doubled quote inside quotes
+      {"prog \"a\"\"b\"", {"prog", "a\"b"}},  // doubled quote inside quotes
       {"prog \"\"\"\"", {"prog", "\""}},
-      {"prog a\"b c\"d", {"prog", "ab cd"}},                    // quotes in the middle group too
-      {"prog a\"\"b", {"prog", "ab"}},                          // outside quotes: two flips
+      {"prog a\"b c\"d", {"prog", "ab cd"}},  // quotes in the middle group too
+      {"prog a\"\"b", {"prog", "ab"}},        // outside quotes: two flips
       {"prog C:\\sets\\hard.flr", {"prog", "C:\\sets\\hard.flr"}},  // backslashes are plain
-      {"prog \"open", {"prog", "open"}},                        // unterminated quote
+      {"prog \"open", {"prog", "open"}},                            // unterminated quote
       {"prog \"open end \"", {"prog", "open end "}},
   };
   for (const SplitCase& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.expected) << c.line;

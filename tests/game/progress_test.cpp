@@ -1,4 +1,6 @@
 // The progress record: floor codes, reading stored values, the ini text edit and the file.
+#include "game/progress.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include "game/progress.h"
 
 namespace {
 
@@ -51,9 +51,17 @@ TEST(RecordNumber, ReadsLikeAnUnsignedDecimalOfTenDigitsAtMost) {
     const char* text;
     uint64_t number;
   } cases[] = {
-      {"0", 0},           {"0000000000", 0}, {"00", 0},        {"", 0},
-      {"abc", 0},         {"  42", 42},      {"42xyz", 42},    {"\t7 8", 7},
-      {"-5", 0},          {"12345678901", 1234567890},         {"4294967295", 4294967295u},
+      {"0", 0},
+      {"0000000000", 0},
+      {"00", 0},
+      {"", 0},
+      {"abc", 0},
+      {"  42", 42},
+      {"42xyz", 42},
+      {"\t7 8", 7},
+      {"-5", 0},
+      {"12345678901", 1234567890},
+      {"4294967295", 4294967295u},
   };
   for (const Case& c : cases) EXPECT_EQ(parseRecordNumber(c.text), c.number) << c.text;
 }
@@ -108,7 +116,8 @@ TEST(IniWrite, KeepsEveryOtherByte) {
   // A file of LF lines, whose last line has no ending.
   EXPECT_EQ(iniWrite("[alice]\nx=1", "alice", "y", "2"), "[alice]\nx=1\ny=2\n");
   EXPECT_EQ(iniWrite("[alice]\nx=1", "bob", "y", "2"), "[alice]\nx=1\n[bob]\ny=2\n");
-  EXPECT_EQ(iniWrite("", "alice", "vardelin.exe", "0000000002"), "[alice]\nvardelin.exe=0000000002\n");
+  EXPECT_EQ(iniWrite("", "alice", "vardelin.exe", "0000000002"),
+            "[alice]\nvardelin.exe=0000000002\n");
   // A last line ending in a lone carriage return still gets a line of its own after it.
   EXPECT_EQ(iniRead(iniWrite("[alice]\r", "alice", "y", "2"), "alice", "y"), "2");
   EXPECT_EQ(iniRead(iniWrite("[alice]\nx=1\r", "alice", "y", "2"), "alice", "y"), "2");
@@ -140,7 +149,8 @@ TEST(IniNames, NamesThatWouldChangeTheFileAreRefused) {
 TEST(RecordPath, PortableFileFirstThenXdgDataHome) {
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", true, "/x", "/home/a"), "/opt/vardelin/vardelin.ini");
   EXPECT_EQ(chooseRecordPath("/", true, nullptr, "/home/a"), "/vardelin.ini");
-  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "/data", "/home/a"), "/data/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "/data", "/home/a"),
+            "/data/vardelin/vardelin.ini");
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, nullptr, "/home/a"),
             "/home/a/.local/share/vardelin/vardelin.ini");
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "", "/home/a"),

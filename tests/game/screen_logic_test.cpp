@@ -1,15 +1,15 @@
 // The screens' decisions and geometry: suffixes, steering, menus, tower map, rays, the roll.
+#include "game/screen_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "game/screen_logic.h"
 
 namespace {
 
 TEST(OrdinalSuffix, OnlyElevenToThirteenAreExcepted) {
   const std::pair<int, const char*> cases[] = {
-      {1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},  {10, "th"}, {11, "th"}, {12, "th"},
+      {1, "st"},  {2, "nd"},  {3, "rd"},  {4, "th"},  {10, "th"}, {11, "th"},  {12, "th"},
       {13, "th"}, {21, "st"}, {22, "nd"}, {23, "rd"}, {50, "th"}, {111, "st"}, {112, "nd"},
   };
   for (auto [n, suffix] : cases) EXPECT_STREQ(ordinalSuffix(n), suffix) << n;
@@ -104,8 +104,8 @@ TEST(MenuPointer, ItemZones) {
 }
 
 TEST(SelectZones, ArrowsOnlyWhereTheyLead) {
-  EXPECT_EQ(selectZoneAt(100, 240, 1, 1), SelectZone::None);      // no previous floor
-  EXPECT_EQ(selectZoneAt(520, 240, 1, 1), SelectZone::None);      // no next floor
+  EXPECT_EQ(selectZoneAt(100, 240, 1, 1), SelectZone::None);  // no previous floor
+  EXPECT_EQ(selectZoneAt(520, 240, 1, 1), SelectZone::None);  // no next floor
   EXPECT_EQ(selectZoneAt(300, 240, 1, 1), SelectZone::Name);
   EXPECT_EQ(selectZoneAt(80, 210, 2, 5), SelectZone::Previous);
   EXPECT_EQ(selectZoneAt(559, 269, 2, 5), SelectZone::Next);

@@ -1,0 +1,61 @@
+// The game's pictures and the drawing of the board into the back buffer.
+#pragma once
+
+#include "dx/core/state.h"
+#include "game/rules/board.h"
+
+// Indices into pictureTable, in loading order.
+enum Pic : int {
+  picMage1 = 0,  // 0-7: two frames per facing (down, left, up, right)
+  picFloor = 8,
+  picWall,
+  picFire1,
+  picFire2,
+  picIce,
+  picUp,
+  picDown,
+  picLeft,
+  picRight,
+  picWonder1,
+  picWonder2,
+  picWonder3,
+  picGoldIce,
+  picCrystal1,  // glow, drawn translucent
+  picCrystal2,
+  picTowerBg1,
+  picTowerBg2,
+  picTower1,
+  picTower2,
+  picSpring,
+  picCloud1,
+  picCloud2,
+  picTowerArrow,
+  picTitle,
+  picTitleF,
+  pictureCount
+};
+static_assert(pictureCount == 33);
+
+// The resource name of each picture, in index order.
+extern const char* const pictureNames[pictureCount];
+// The pictures; loaded once by loadPictures, alive until the program ends.
+extern dx::dxBitmap* pictureTable[pictureCount];
+inline dx::dxBitmap* picture(int index) { return pictureTable[index]; }
+
+// Loads every picture in index order (a missing picture ends the program).
+void loadPictures();
+
+// The animation phases for a millisecond time t.
+struct BoardPhases {
+  int fire;    // 0, 1: every 80 ms
+  int wonder;  // 0, 1, 2: every 300 ms
+  int mage;    // 0, 1: every 250 ms
+};
+BoardPhases boardPhases(uint32_t t);
+
+// Paints the cells that are out of date (dirty, or animated cells whose phase changed, and
+// every crystal), then every block and the mage with the lowest row they reach; clears the
+// dirty flags it used. The board fills the screen from y = 32.
+void drawBoard(Board& board);
+// Forgets the phases of the previous call, so the next call repaints every animated cell.
+void resetBoardPhases();

@@ -1,0 +1,81 @@
+// Start-up in its order, the progress record's first read, and the game loop.
+#include "game/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "game/board_draw.h"
+#include "game/climb.h"
+#include "game/commandline.h"
+#include "game/dxapi.h"
+#include "game/game_state.h"
+#include "game/input.h"
+#include "game/progress.h"
+#include "game/title.h"
+
+int32_t currentFloor = 0;
+
+namespace {
+
+std::string currentFolder() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) ? std::string(path) : std::string();
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void readProgress() {
+  userName = loginName();
+  const std::string value = readRecordValue(recordPath(), userName, recordKeyName(recordKey));
+  bestFloor = floorFromRecordNumber(parseRecordNumber(value), floorCount());
+}
+
+}  // namespace
+
+std::string floorSetOpenPath(const std::string& typed, const std::string& startFolder) {
+  if (typed.empty() || typed.front() == '/' || startFolder.empty()) return typed;
+  std::string there = startFolder + (startFolder.back() == '/' ? "" : "/") + typed;
+  return isRegularFile(there) ? there : typed;
+}
+
+int runVardelin(int argc, char** argv) {
+  // The library moves to the program's folder; a relative floor-set path may mean the
+  // folder the user started from.
+  const std::string startFolder = currentFolder();
+  try {
+    if (!dx::dxinit("Vardelin ～ The Vardelin", 640, 480, 0, true)) {
+      std::fprintf(stderr, "vardelin: the display could not be set up\n");
+      return 1;
+    }
+    loadCursors();
+    loadPictures();
+
+    std::vector<std::string> given(argv, argv + (argc > 0 ? argc : 0));
+    if (given.empty()) given.push_back("vardelin");
+    const std::vector<std::string> arguments = splitCommandLine(joinCommandLine(given));
+    if (arguments.size() > 1)
+      loadFloorFile(floorSetOpenPath(arguments[1], startFolder).c_str(), arguments[1].c_str());
+    else
+      loadBuiltinFloorSet();
+
+    readProgress();
+
+    for (;;) {
+      try {
+        titleScreen();
+        climbTower();
+        return 0;
+      } catch (const reboot_exception&) {
+        // Back to the title.
+      }
+    }
+  } catch (const dx::dx_terminate_exception&) {
+    return dx::dxexitcode();
+  }
+}

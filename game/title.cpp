@@ -1,0 +1,156 @@
+// The title screen: the intro with its glint and dimming, then the main menu.
+#include "game/title.h"
+
+#include "game/board_draw.h"
+#include "game/dxapi.h"
+#include "game/floorselect.h"
+#include "game/game_state.h"
+#include "game/input.h"
+#include "game/progress.h"
+#include "game/screen_logic.h"
+
+namespace {
+
+void dimScreen(int strength) {
+  if (dx::dxstate.dxbpp == 8)
+    dx::dxfilldither(0, 0, 640, 480, 0, strength);
+  else
+    dx::dxfillalpha(0, 0, 640, 480, 0, strength);
+}
+
+void playIntro() {
+  using namespace dx;
+  dxclear(0);
+  dxput(picture(picTitle), 0, 0);
+  dxfadein(0, 400);
+  dxmidiplay("MIDI_TITLE", "MIDIL_TITLE", 0, true);
+
+  dxcursor(cursorArrow);
+  // Waits for the next frame slot too, so the wait costs no processor.
+  while (!inputConfirm() && !dxmouse.left) {
+    dxtick(60);
+    serviceFrame();
+  }
+  dxcursor(cursorWait);
+
+  // A band 100 pixels wide, leaning 45 degrees, shows the highlight overlay.
+  for (int off = 150; off < 1120; off += 16) {
+    if (!dxtick(60)) continue;
+    dxclear(0);
+    dxput(picture(picTitle), 0, 0);
+    for (int row = 0; row < 480; ++row) {
+      // The part of the band that lies on the picture (a part off it would draw nothing).
+      int left = off - row, right = left + 100;
+      if (left < 0) left = 0;
+      if (right > 640) right = 640;
+      if (right > left) dxputpart(picture(picTitleF), left, row, left, row, right - left, 1);
+    }
+    serviceFrame();
+  }
+
+  for (int p = 0; p <= 48; p += 2) {
+    if (!dxtick(60)) continue;
+    dxclear(0);
+    dxput(picture(picTitle), 0, 0);
+    dimScreen(p);
+    serviceFrame();
+  }
+}
+
+void drawMenuPicture(const TitleMenu& menu) {
+  using namespace dx;
+  dxclear(0);
+  dxput(picture(picTitle), 0, 0);
+  if (dxstate.dxbpp == 8)
+    dxfilldither(0, 0, 640, 480, 0, 50);
+  else
+    dxfillhalf(0, 0, 640, 480, 0);
+  dxfont("ＭＳ ゴシック", 40, 0, false, false, 0);
+  for (int i = 0; i < titleItems; ++i) {
+    uint32_t colour = menu.greyed[static_cast<size_t>(i)] ? dxrgb(128, 128, 128) : white();
+    dxtext(centredLeft(titleItemText[i]), titleItemTop(i), titleItemText[i], colour);
+  }
+}
+
+void drawHighlight(dx::dxBitmap* background, int selection, int pulse) {
+  using namespace dx;
+  dxputsolid(background, 0, 0);
+  const int strength = titlePulse(pulse);
+  const int top = 60 * selection;
+  const int bars[4][4] = {{100, 120 + top, 440, 8},
+                          {100, 172 + top, 440, 8},
+                          {100, 128 + top, 8, 44},
+                          {532, 128 + top, 8, 44}};
+  for (const auto& bar : bars) {
+    if (dxstate.dxbpp == 8)
+      dxfilldither(bar[0], bar[1], bar[2], bar[3], white(), strength);
+    else
+      dxfillalpha(bar[0], bar[1], bar[2], bar[3], white(), strength);
+  }
+  serviceFrame();
+}
+
+int runMenu(TitleMenu& menu) {
+  HeldBitmap background = grabScreen();
+  bool keyLock = false;
+  int pulse = 0;
+  for (;;) {
+    pulse = (pulse + 1) % 120;
+    if (dx::dxtick(60)) drawHighlight(background.get(), menu.selection, pulse);
+    if (keyLock) {
+      const bool up = inputUp();
+      const bool down = inputDown();
+      const bool confirm = inputConfirm();
+      if (up || down || confirm) continue;
+      keyLock = false;
+    }
+    if (dx::dxmouse.shown) {
+      int item = titleItemAt(dx::dxmouse.x, dx::dxmouse.y);
+      if (item >= 0 && !menu.greyed[static_cast<size_t>(item)]) menu.selection = item;
+    }
+    if (inputUp()) {
+      keyLock = true;
+      menu.selection = titleMenuStep(menu, -1);
+    }
+    if (inputDown()) {
+      keyLock = true;
+      menu.selection = titleMenuStep(menu, +1);
+    }
+    if (dx::dxmouse.left || inputConfirm()) return menu.selection;
+  }
+}
+
+}  // namespace
+
+void titleScreen() {
+  if (floorCount() == 1) {
+    currentFloor = 0;
+    return;
+  }
+  dx::dxcursor(cursorWait);
+  if (!builtinSetLoaded())
+    dx::dxmidiplay("MIDI_TITLE", "MIDIL_TITLE", 0, true);
+  else
+    playIntro();
+
+  TitleMenu menu = makeTitleMenu(bestFloor);
+  drawMenuPicture(menu);
+  dx::dxcursor(cursorArrow);
+  const int choice = runMenu(menu);
+  dx::dxcursor(cursorWait);
+  dx::dxfadeout(0, 400);
+
+  switch (choice) {
+    case 0:
+      currentFloor = 0;
+      break;
+    case 1:
+      currentFloor = bestFloor - 1;
+      break;
+    case 2:
+      floorSelect();
+      break;
+    default:
+      dx::dxexit(0);
+  }
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# A new player's first minute, for real under Xvfb: title, menu, "start from the beginning",
+# tower map, title card, floor 1 cleared by key presses, "CONGRATULATIONS!", floor 2 and its
+# progress record, F2 ends with status 0. Screenshots are checked at each stage.
+#   play_first_floor.sh VARDELIN RECORD_VALUE DEPTH   (DEPTH: desktop, 8, 15, 16, 24 or 32)
+set -euo pipefail
+vardelin=$1 record_value=$2 depth=$3
+
+if [ -z "${VARDELIN_E2E_INSIDE:-}" ]; then
+  export VARDELIN_E2E_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "${KEEP_E2E_SHOTS:-}" ]; then echo "screenshots kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy VARDELIN_SOUNDFONT=/nonexistent DX_WINDOWED=1
+unset SDL_VIDEODRIVER
+if [ "$depth" != desktop ]; then export DX_DESKTOP_BPP=$depth; fi
+
+fail() { echo "FAIL ($depth bpp): $*" >&2; exit 1; }
+stage() { echo "-- $*"; }
+
+(cd "$work" && exec "$vardelin") 2>"$work/stderr.txt" &
+pid=$!
+
+wid=
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
+  [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
+  sleep 0.1
+done
+[ -n "$wid" ] || fail "no window"
+xdotool windowfocus "$wid" 2>/dev/null || true
+
+# shot NAME: the window's picture as a 640 x 480 image.
+shot() { import -window "$wid" png:- 2>/dev/null | convert - -filter point -resize '640x480!' "$work/$1.png"; }
+# mean NAME: the mean brightness 0..255.
+mean() { convert "$work/$1.png" -colorspace gray -format '%[fx:int(255*mean)]' info:; }
+# count NAME X Y W H EXPRESSION: pixels of the area where the fx expression (r, g, b 0..1) holds.
+count() {
+  convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fx "($6)?1:0" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# pixel NAME X Y: "r g b".
+pixel() {
+  convert "$work/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+press() {  # press KEY [hold seconds]
+  xdotool windowfocus "$wid" 2>/dev/null || true
+  xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"
+}
+# wait_for NAME SECONDS TEST...: screenshots until the test holds (the test reads $1's picture).
+wait_for() {
+  local name=$1 seconds=$2; shift 2
+  local until=$((SECONDS + seconds))
+  while [ $SECONDS -le $until ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $name: $(cat "$work/stderr.txt")"
+    shot "$name"
+    if "$@" "$name"; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
+bright() { [ "$(mean "$1")" -gt 30 ]; }
+white_text() { [ "$(count "$1" 100 130 440 200 'r>0.9&&g>0.9&&b>0.9')" -gt 300 ]; }
+orange_text() { [ "$(count "$1" 0 300 400 120 'r>0.75&&g>0.3&&g<0.7&&b<0.25')" -gt 30 ]; }
+status_bar() {
+  read -r r g b <<<"$(pixel "$1" 4 4)"
+  [ "$r" -lt 60 ] && [ "$g" -gt 90 ] && [ "$g" -lt 170 ] && [ "$b" -gt 200 ]
+}
+shadow_text() { [ "$(count "$1" 40 180 560 110 'r<0.1&&g<0.1&&b>0.9')" -gt 100 ]; }
+
+stage "title"
+wait_for title 20 bright || fail "the title picture did not show"
+title_mean=$(mean title)
+
+stage "menu"
+press Return
+sleep 2.5
+wait_for menu 10 white_text || fail "the menu's items did not show"
+[ "$(mean menu)" -lt "$title_mean" ] || fail "the menu is not dimmed"
+
+stage "start from the beginning, tower map"
+press Return
+wait_for map1 15 orange_text || fail "the tower map's label did not show"
+
+stage "title card of floor 1"
+press Return
+wait_for card1 15 status_bar || fail "the floor's status bar did not show"
+sleep 2.5   # the card's wait and dissolve
+
+stage "floor 1"
+shot floor1
+status_bar floor1 || fail "floor 1 is not on the screen"
+step() { press "$1" 0.1; sleep "${2:-0.4}"; }
+step Left; step Left; step Down
+step Right 0.9                         # the left block slides up to the right one
+step Down; step Right; step Right; step Right; step Right; step Right
+step Up 0.6                            # into the upper fire
+step Right; step Right; step Up
+press Left 0.1                         # the last block into the last fire
+seen=
+for i in $(seq 25); do
+  shot "cleared$i"
+  if shadow_text "cleared$i"; then seen=1; break; fi
+  sleep 0.05
+done
+[ -n "$seen" ] || fail "\"CONGRATULATIONS!\" was not seen"
+
+stage "floor 2"
+wait_for map2 15 orange_text || fail "the tower map of floor 2 did not show"
+user=$(id -un)
+expected="vardelin.exe=$("$record_value" 2)"
+ini="$XDG_DATA_HOME/vardelin/vardelin.ini"
+[ -f "$ini" ] || fail "no progress record at $ini"
+awk -v section="[$user]" -v want="$expected" '
+  $0 == section { inside = 1; next }
+  /^\[/ { inside = 0 }
+  inside && $0 == want { found = 1 }
+  END { exit found ? 0 : 1 }' "$ini" || fail "the record does not hold floor 2: $(cat "$ini")"
+press Return
+wait_for card2 15 status_bar || fail "the title card of floor 2 did not show"
+
+stage "F2 ends the program"
+press F2
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+set +e
+wait "$pid"
+status=$?
+set -e
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/stderr.txt")"
+echo "played floor 1 at depth $depth: ok"

@@ -1,0 +1,502 @@
+// Whole screens run headless on the virtual clock with scripted keys: each scenario runs in
+// a child process of its own (the library starts once per process and some scenarios end it).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "dx/shell/testmode.h"
+#include "game/board_draw.h"
+#include "game/climb.h"
+#include "game/dxapi.h"
+#include "game/floorselect.h"
+#include "game/game_state.h"
+#include "game/input.h"
+#include "game/play.h"
+#include "game/progress.h"
+#include "game/rules/floor_text.h"
+#include "game/screen_logic.h"
+#include "game/title.h"
+
+namespace {
+
+const bool threadsafeDeathTests = [] {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  return true;
+}();
+
+// In the child: a failed check ends it with status 1 and says why on standard error.
+void require(bool condition, const std::string& what) {
+  if (condition) return;
+  std::fprintf(stderr, "scenario check failed: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// Virtual seconds after which a scenario is taken to hang.
+constexpr uint32_t hangLimitMs = 600000;
+
+uint32_t startTime = 0;
+std::function<void(const uint32_t*)> onFrame;
+
+// Starts the library in test mode at a depth, with the game's pictures and cursors. Music
+// runs in silence (no SoundFont), the record goes to a fresh folder.
+void startSession(int bpp) {
+  setenv("VARDELIN_SOUNDFONT", "/nonexistent/none.sf2", 1);
+  char folder[] = "/tmp/vardelin-screens-XXXXXX";
+  require(mkdtemp(folder) != nullptr, "temporary folder");
+  setenv("XDG_DATA_HOME", folder, 1);
+  // A present takes half a frame, as with a display's refresh: unpaced loops (fades, waits
+  // for a key's release) then see time pass as they would on a real display.
+  dx::TestModeOptions options;
+  options.presentcostns = 8000000;
+  dx::dxtestmode(options);
+  require(dx::dxinit("Vardelin test", 640, 480, bpp, false), "dxinit");
+  loadCursors();
+  loadPictures();
+  startTime = dx::dxtestnow();
+  dx::dxtestonpresent([](const uint32_t* xrgb, int, int) {
+    require(dx::dxtestnow() - startTime < hangLimitMs, "the screen did not finish");
+    if (onFrame) onFrame(xrgb);
+  });
+  userName = "tester";
+  bestFloor = 1;
+  currentFloor = 0;
+}
+
+// Milliseconds of virtual time since the session started.
+uint32_t now() { return dx::dxtestnow() - startTime; }
+
+// A key pressed at `at` and released `hold` ms later (times relative to the session start).
+void press(std::vector<dx::ScriptEvent>& script, uint32_t at, int code, uint32_t hold = 60) {
+  script.push_back({startTime + at, dx::ScriptKind::keydown, code, 0, 0});
+  script.push_back({startTime + at + hold, dx::ScriptKind::keyup, code, 0, 0});
+}
+// The same, from the moment of the call (for scripts that react to what is shown).
+void pressNow(uint32_t after, int code, uint32_t hold = 60) {
+  const uint32_t t = dx::dxtestnow() + after;
+  dx::dxtestpush({t, dx::ScriptKind::keydown, code, 0, 0});
+  dx::dxtestpush({t + hold, dx::ScriptKind::keyup, code, 0, 0});
+}
+
+FLOORDATA floorFrom(const char* rows) {
+  FLOORDATA floor{};
+  std::string error;
+  require(floorFromText(rows, floor, error), "floor text: " + error);
+  return floor;
+}
+
+// The mage beside an ice block with a fire further right: one press of Right clears it.
+const char* const oneKickFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W.MI.....F.........W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+// A fire that no block reaches: the floor stays in play.
+const char* const stuckFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W.M................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W.........F........W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+// The mage beside the crystal.
+const char* const crystalFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W........MC........W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+void loadSet(std::initializer_list<const char*> floors, const char* key) {
+  floorSet = FloorSet{};
+  for (const char* rows : floors) floorSet.floors.push_back(floorFrom(rows));
+  floorSet.header.floorCount = static_cast<int32_t>(floorSet.floors.size());
+  std::snprintf(recordKey, sizeof recordKey, "%s", key);
+}
+
+uint32_t at(const uint32_t* xrgb, int x, int y) { return xrgb[y * 640 + x] & 0xFFFFFF; }
+int brightness(uint32_t rgb) { return int(rgb >> 16 & 255) + int(rgb >> 8 & 255) + int(rgb & 255); }
+
+// Runs the game code; the program's own end (dxexit) comes back as its exit status.
+int runToEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const dx::dx_terminate_exception&) {
+    return dx::dxexitcode();
+  }
+  return -1;
+}
+
+// The back buffer's pixel at (x, y), and a picture's.
+uint32_t screenPixel(int x, int y) { return dx::dxreadpixel(*dx::dxbackbuffer, x, y); }
+uint32_t picturePixel(int index, int x, int y) {
+  return dx::dxreadpixel(*dx::dxsurfacepicture(picture(index)), x, y);
+}
+// A pixel of the ice picture that is not transparent, in its lowest rows.
+std::pair<int, int> solidIcePixel() {
+  for (int y = 31; y >= 24; --y)
+    for (int x = 8; x < 24; ++x)
+      if (picturePixel(picIce, x, y) != 0) return {x, y};
+  require(false, "the ice picture has solid pixels near its bottom");
+  return {0, 0};
+}
+
+TEST(BoardDrawing, RepaintsOnlyWhatIsOutOfDateAndDrawsMovingThingsWithTheLowerRow) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor}, "one.flr");
+    setupFloor(1);
+    board.cell[5][5] = 0x20;  // a code without a picture
+    dx::dxclear(0);
+    resetBoardPhases();
+    drawBoard(board);
+    for (auto& row : board.dirty)
+      for (uint8_t flag : row) require(flag == 0, "every dirty flag is cleared");
+    require(screenPixel(7, 32 + 9) == picturePixel(picWall, 7, 9), "a wall cell shows the wall");
+    require(screenPixel(5 * 32 + 16, 32 + 5 * 32 + 16) == 0,
+            "a cell without a picture stays black");
+
+    // A cell that nobody marked keeps what the back buffer holds.
+    const uint32_t mark = dx::dxrgb(255, 0, 255);
+    dx::dxfill(8 * 32, 32 + 8 * 32, 32, 32, mark);
+    drawBoard(board);
+    require(screenPixel(8 * 32 + 3, 32 + 8 * 32 + 3) == mark, "an unmarked cell is not repainted");
+    board.dirty[8][8] = 1;
+    drawBoard(board);
+    require(screenPixel(8 * 32 + 3, 32 + 8 * 32 + 3) == picturePixel(picFloor, 3, 3),
+            "a marked cell is repainted");
+
+    // A block between rows 3 and 4 is drawn after row 4's cells, so both rows show it.
+    Block& block = board.blocks[0];
+    block = Block{};
+    block.pixelX = 10 * 32;
+    block.pixelY = 3 * 32 + 8;
+    block.cellX = 10;
+    block.cellY = 4;
+    block.dy = 1;
+    board.dirty[3][10] = board.dirty[4][10] = 1;
+    drawBoard(board);
+    auto [ix, iy] = solidIcePixel();
+    require(block.pixelY + iy >= 4 * 32, "the pixel lies in row 4");
+    require(screenPixel(block.pixelX + ix, 32 + block.pixelY + iy) == picturePixel(picIce, ix, iy),
+            "the block's lower part shows over row 4");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TitleScreen, AOneFloorSetStartsPlayAtOnce) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor}, "one.flr");
+    currentFloor = 5;
+    const int presents = dx::dxpacer.framecounter;
+    titleScreen();
+    require(currentFloor == 0, "play starts at floor 1");
+    require(dx::dxpacer.framecounter == presents, "nothing is shown");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TitleScreen, MenuSkipsGreyItemsBothWays) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor, stuckFloor, stuckFloor}, "three.flr");  // a file: no intro
+    bestFloor = 1;
+    std::vector<dx::ScriptEvent> script;
+    press(script, 1000, key::down);  // 0 -> 3, past the grey 1 and 2
+    press(script, 2000, key::down);  // 3 -> 0
+    press(script, 3000, key::returnKey);
+    dx::dxtestscript(script);
+    std::vector<uint32_t> first, second;
+    onFrame = [&](const uint32_t* xrgb) {
+      if (now() > 800 && now() < 950) first.assign(xrgb, xrgb + 640 * 480);
+      if (now() > 1800 && now() < 1950) second.assign(xrgb, xrgb + 640 * 480);
+    };
+    titleScreen();
+    require(currentFloor == 0, "the first item starts from floor 1");
+    require(!first.empty() && !second.empty(), "menu frames seen");
+    // The top bar of item 3 (y = 300) lit after the first Down, item 0's (y = 120) before.
+    require(brightness(at(second.data(), 300, 303)) > brightness(at(first.data(), 300, 303)) + 60,
+            "item 3 highlighted after one Down");
+    require(brightness(at(first.data(), 300, 123)) > brightness(at(second.data(), 300, 123)) + 60,
+            "item 0 highlighted at first");
+    require(at(first.data(), 300, 183) == at(second.data(), 300, 183), "grey item 1 never lit");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(TitleScreen, ContinueStartsAtTheBestFloor) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({stuckFloor, stuckFloor, stuckFloor, stuckFloor, stuckFloor, stuckFloor, stuckFloor},
+            "seven.flr");
+    bestFloor = 7;
+    std::vector<dx::ScriptEvent> script;
+    press(script, 1000, key::down);
+    press(script, 2000, key::returnKey);
+    dx::dxtestscript(script);
+    titleScreen();
+    require(currentFloor == 6, "continue from floor 7");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PauseMenu, OpensOnRetryAndIgnoresTheKeyThatOpenedIt) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor}, "one.flr");
+    setupFloor(1);
+    // Cells without a picture: black under the menu.
+    for (auto& row : board.cell)
+      for (auto& value : row) value = 0x20;
+    dx::dxclear(0);
+    drawBoard(board);
+    std::vector<dx::ScriptEvent> script;
+    script.push_back({startTime + 10, dx::ScriptKind::keydown, key::returnKey, 0, 0});
+    script.push_back({startTime + 600, dx::ScriptKind::keyup, key::returnKey, 0, 0});
+    press(script, 1500, key::returnKey);
+    dx::dxtestscript(script);
+    dx::dxwait(20);  // Return is now held, as when it opened the menu
+    std::vector<uint32_t> shown;
+    onFrame = [&](const uint32_t* xrgb) {
+      if (now() > 800 && now() < 1400) shown.assign(xrgb, xrgb + 640 * 480);
+    };
+    const bool goOn = pauseMenu();
+    require(!goOn, "the selected item is retry");
+    require(now() >= 1500, "the held key did not close the menu");
+    require(!shown.empty(), "menu frames seen");
+    require(at(shown.data(), 102, 263) != 0, "the frame is around item 1");
+    require(at(shown.data(), 102, 203) == 0, "no frame around item 0");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PauseMenu, EscapeGoesBackToTheFloorWhateverIsSelected) {
+  auto scenario = [=] {
+    startSession(8);
+    loadSet({stuckFloor}, "one.flr");
+    setupFloor(1);
+    drawBoard(board);
+    std::vector<dx::ScriptEvent> script;
+    press(script, 500, key::down);  // selection 2: back to the title
+    press(script, 1000, key::escape);
+    dx::dxtestscript(script);
+    require(pauseMenu(), "Escape continues the floor");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PauseMenu, BackToTheTitleWithOneFloorEndsTheProgram) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor}, "one.flr");
+    setupFloor(1);
+    std::vector<dx::ScriptEvent> script;
+    press(script, 500, key::down);
+    press(script, 1000, key::returnKey);
+    dx::dxtestscript(script);
+    std::_Exit(runToEnd([] { pauseMenu(); }) == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FloorSelect, EscapeReturnsToTheTitleKeepingTheFloorShown) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor, stuckFloor, stuckFloor}, "three.flr");
+    bestFloor = 3;
+    currentFloor = 0;
+    std::vector<dx::ScriptEvent> script;
+    press(script, 1000, key::right, 300);  // held: one floor only
+    press(script, 2000, key::escape);
+    dx::dxtestscript(script);
+    bool backToTitle = false;
+    try {
+      floorSelect();
+    } catch (const reboot_exception&) {
+      backToTitle = true;
+    }
+    require(backToTitle, "Escape goes back to the title");
+    require(currentFloor == 2, "the floor last shown stays");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FloorSelect, ConfirmChoosesTheFloorShown) {
+  auto scenario = [=] {
+    startSession(24);
+    loadSet({stuckFloor, stuckFloor, stuckFloor}, "three.flr");
+    bestFloor = 2;
+    currentFloor = 5;  // beyond the floors reached: shows the highest reached
+    std::vector<dx::ScriptEvent> script;
+    press(script, 1000, key::right);  // no floor 3 yet: nothing happens
+    press(script, 2000, key::left);
+    press(script, 3000, key::returnKey);
+    dx::dxtestscript(script);
+    floorSelect();
+    require(currentFloor == 0, "floor 1 chosen");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+// Frames of the climb, classified by a pixel: the status bar, the tower map's sky, or a
+// plain black or white screen.
+struct ClimbWatch {
+  uint32_t skyColour = 0xFFFFFFFF;  // none until a scenario sets it
+  int cards = 0, maps = 0;
+  // A card is counted when the bar appears after a plain screen (the fades between floors
+  // pass through one; a pause menu's dimming does not).
+  bool plainSinceCard = true, lastWasMap = false;
+  std::function<void()> onCard, onMap;
+
+  void see(const uint32_t* xrgb) {
+    const uint32_t corner = at(xrgb, 2, 2);
+    const bool map = corner == skyColour;
+    // The status bar (0, 128, 255) as any depth shows it.
+    const int r = corner >> 16 & 255, g = corner >> 8 & 255, b = corner & 255;
+    const bool card = r < 16 && g >= 120 && g <= 136 && b >= 240;
+    if (map && !lastWasMap) {
+      ++maps;
+      if (onMap) onMap();
+    }
+    lastWasMap = map;
+    if (corner == 0 || corner == 0xFFFFFF) plainSinceCard = true;
+    if (card && plainSinceCard) {
+      plainSinceCard = false;
+      ++cards;
+      if (onCard) onCard();
+    }
+  }
+};
+
+TEST(Climb, RetryShowsTheTitleCardAgainWithoutTheTowerMap) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({stuckFloor, stuckFloor}, "");  // played as the built-in tower
+    ClimbWatch watch;
+    // What the map shows at (2, 2) first: the lower sky picture's corner.
+    dx::Picture* sky = dx::dxsurfacepicture(picture(picTowerBg2));
+    watch.skyColour = dx::dxreadpixel(*sky, 2, 2) & 0xFFFFFF;
+    watch.onMap = [] { pressNow(50, key::returnKey); };
+    watch.onCard = [&] {
+      if (watch.cards == 1) {
+        pressNow(3000, key::escape);     // pause once the floor is in play
+        pressNow(3600, key::returnKey);  // retry is selected first
+      } else {
+        pressNow(3000, key::f2);
+      }
+    };
+    onFrame = [&](const uint32_t* xrgb) { watch.see(xrgb); };
+    int status = runToEnd([] { climbTower(); });
+    require(status == 0, "F2 ends with status 0");
+    require(watch.maps == 1, "one tower map, got " + std::to_string(watch.maps));
+    require(watch.cards == 2, "two title cards, got " + std::to_string(watch.cards));
+    require(currentFloor == 1, "still floor 1");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Climb, ClearingAFloorWritesTheRecordOfTheNext) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({oneKickFloor, stuckFloor}, "two.flr");
+    ClimbWatch watch;
+    watch.onCard = [&] {
+      if (watch.cards == 1)
+        pressNow(2500, key::right);
+      else
+        pressNow(3000, key::f2);
+    };
+    onFrame = [&](const uint32_t* xrgb) { watch.see(xrgb); };
+    int status = runToEnd([] { climbTower(); });
+    require(status == 0, "F2 ends with status 0");
+    require(watch.cards == 2, "floor 2 follows floor 1");
+    require(currentFloor == 2 && bestFloor == 2, "floor 2 reached");
+    std::ifstream in(std::string(getenv("XDG_DATA_HOME")) + "/vardelin/vardelin.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    require(iniRead(text.str(), "tester", "two.flr") == formatRecordValue(2),
+            "record holds floor 2: " + text.str());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Climb, ClosingTheWindowMidFloorExitsWithZero) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor}, "one.flr");
+    dx::dxtestscript({{startTime + 4000, dx::ScriptKind::close, 0, 0, 0}});
+    std::_Exit(runToEnd([] { climbTower(); }) == 0 ? 0 : 1);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+class Ending : public ::testing::TestWithParam<int> {};
+
+TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
+  const int bpp = GetParam();
+  auto scenario = [=] {
+    startSession(bpp);
+    loadSet({crystalFloor}, "crystal.flr");
+    std::vector<dx::ScriptEvent> script;
+    press(script, 3000, key::right, 200);
+    // Held during the roll it does nothing; after the roll it ends the program.
+    script.push_back({startTime + 100000, dx::ScriptKind::keydown, key::returnKey, 0, 0});
+    dx::dxtestscript(script);
+    titleScreen();
+    int status = runToEnd([] { climbTower(); });
+    require(status == 0, "the ending ends with status 0");
+    require(now() > 200000, "the roll runs for minutes, ended at " + std::to_string(now()));
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
+
+}  // namespace
