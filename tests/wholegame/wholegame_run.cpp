@@ -2,10 +2,11 @@
 // played from the title to the end by a closed-loop player that reads the live board after
 // every frame, plans with the floor solver and answers with scripted key presses.
 //
-//   wholegame_run [--floors N] [--music recording|synth] [--seed S] [--bpp B]
+//   wholegame_run [--set FILE] [--floors N] [--music recording|synth] [--seed S] [--bpp B]
 //
-// --floors N stops with F2 once floor N is cleared (0, the default: play the whole set, through
-// the ending). Ends with status 0 only when the program ended by itself with status 0, every
+// The built-in tower, or the floor-set FILE given to the program as its argument. --floors N
+// stops with F2 once floor N is cleared (0, the default: play the whole set, through the
+// ending). Ends with status 0 only when the program ended by itself with status 0, every
 // floor played was cleared, and the progress record holds the highest floor reached.
 #include <unistd.h>
 
@@ -131,6 +132,7 @@ struct FloorLog {
 };
 
 struct Options {
+  std::string set;
   int stopAfterFloor = 0;
   bool recordingMusic = true;
   uint32_t seed = 1;
@@ -191,7 +193,14 @@ class Player {
   // Title, menu, tower map, fades and the ending: short presses of Return now and then.
   void offBoard() {
     hold(kNone);
-    if (phase_ == Phase::touched) endingSeen_ = true;
+    if (phase_ == Phase::touched && !endingSeen_) {
+      // The crystal was touched: the ending runs, and that floor counts as done.
+      endingSeen_ = true;
+      FloorLog& log = floors_.back();
+      log.cleared = true;
+      log.endMs = now_;
+      log.realEnd = Clock::now();
+    }
     if (confirmHeld_) {
       if (now_ - pressedAt_ >= 50) release(scan::returnKey, confirmHeld_);
     } else if (now_ - pressedAt_ >= 300 && !stopping_) {
@@ -367,7 +376,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!value) return false;
-    if (a == "--floors") o.stopAfterFloor = std::atoi(value);
+    if (a == "--set") o.set = value;
+    else if (a == "--floors") o.stopAfterFloor = std::atoi(value);
     else if (a == "--music") o.recordingMusic = std::strcmp(value, "synth") != 0;
     else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
     else if (a == "--bpp") o.bpp = std::atoi(value);
@@ -390,7 +400,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: wholegame_run [--floors N] [--music recording|synth] [--seed S] [--bpp B]\n");
+                 "usage: wholegame_run [--set FILE] [--floors N] [--music recording|synth] [--seed S] [--bpp B]\n");
     return 2;
   }
   // A fresh progress record in a folder of our own.
@@ -423,8 +433,9 @@ int main(int argc, char** argv) {
 
   const auto realStart = Clock::now();
   char program[] = "vardelin";
-  char* programArgv[] = {program, nullptr};
-  const int status = runVardelin(1, programArgv);
+  std::string setPath = options.set.empty() ? std::string() : std::filesystem::absolute(options.set).string();
+  char* programArgv[] = {program, setPath.data(), nullptr};
+  const int status = runVardelin(setPath.empty() ? 1 : 2, programArgv);
   const double realSeconds = std::chrono::duration<double>(Clock::now() - realStart).count();
   const uint32_t virtualMs = dx::dxtestnow();
   dx::dxtestonpresent(nullptr);
@@ -449,9 +460,7 @@ int main(int argc, char** argv) {
         if (c == Crystal) return true;
     return false;
   }();
-  // The crystal floor ends with the ending rather than with its fires out.
-  const int needed = wanted - (crystalLast && options.stopAfterFloor == 0 ? 1 : 0);
-  if (cleared < needed || int(player.floors().size()) < wanted) {
+  if (cleared < wanted || int(player.floors().size()) < wanted) {
     std::fprintf(stderr, "wholegame: %d of %d floors cleared\n", cleared, wanted);
     ok = false;
   }
