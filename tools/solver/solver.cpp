@@ -276,6 +276,31 @@ bool waitForBlock(Board& b, RandomSource random, int maxSettleSteps, long& steps
   return false;
 }
 
+// Kicks still needed, roughly: one for a fire that some block faces along a clear line, two
+// for any other fire.
+int firesEstimate(const Board& b) {
+  int total = 0;
+  for (int y = 0; y < kFloorHeight; ++y) {
+    for (int x = 0; x < kFloorWidth; ++x) {
+      if (b.cell[y][x] != Fire) continue;
+      bool faced = false;
+      for (const Direction d : kWays) {
+        for (int cx = x + d.dx, cy = y + d.dy; inGrid(cx, cy) && !faced; cx += d.dx, cy += d.dy) {
+          if (b.occupancy[cy][cx] != -1) {
+            faced = true;
+          } else {
+            const int32_t v = b.cell[cy][cx];
+            if (v == Wall || v >= kGeneratorFirst || v == Fire) break;
+          }
+        }
+        if (faced) break;
+      }
+      total += faced ? 1 : 2;
+    }
+  }
+  return total;
+}
+
 // Walks the mage along the reach tree to the move's cell and makes the move, on a live board.
 // Returns false when the board does not go along (the way closed, the block gone).
 bool playMove(Board& b, const Move& move, RandomSource random, int maxSettleSteps, long& steps,
@@ -350,13 +375,7 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
   bool crystalFloor = false;
   for (const auto& row : start.cell)
     for (const int32_t v : row) crystalFloor |= v == Crystal;
-  auto estimate = [&](const Board& b) {
-    if (crystalFloor) return 0;
-    int fires = 0;
-    for (const auto& row : b.cell)
-      for (const int32_t v : row) fires += v == Fire;
-    return fires;
-  };
+  auto estimate = [&](const Board& b) { return crystalFloor ? 0 : firesEstimate(b); };
   std::vector<int> depth;
   const bool walkForReal = floorHasGenerators(start) || limits.walkAlways;
   Reach reach;
