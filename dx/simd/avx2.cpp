@@ -13,8 +13,12 @@
 
 // Everything below, and only that, is built for AVX2: the shared headers above keep their
 // plain build, so no inline function of theirs is ever taken in an AVX2 form elsewhere.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "dx/simd/kernels.h"
 
@@ -66,5 +70,9 @@ namespace dx::simd {
 const Kernels& avx2Kernels() { return Loops<Avx2>::kernels(); }
 }  // namespace dx::simd
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
