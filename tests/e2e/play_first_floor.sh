@@ -14,7 +14,11 @@ fi
 work=$(mktemp -d)
 pid=
 cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    sleep 1
+    kill -9 "$pid" 2>/dev/null || true
+  fi
   if [ -n "${KEEP_E2E_SHOTS:-}" ]; then echo "screenshots kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -80,6 +84,8 @@ shadow_text() { [ "$(count "$1" 40 180 560 110 'r<0.1&&g<0.1&&b>0.9')" -gt 100 ]
 
 stage "title"
 wait_for title 20 bright || fail "the title picture did not show"
+sleep 1   # past its fade-in
+shot title
 title_mean=$(mean title)
 
 stage "menu"

@@ -25,10 +25,13 @@
 
 namespace {
 
-const bool threadsafeDeathTests = [] {
+// Runs a scenario in a child process of its own, which must end with status 0. The child is
+// started afresh (not forked), since the library runs threads.
+template <class Scenario>
+void expectScenario(Scenario scenario) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  return true;
-}();
+  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+}
 
 // In the child: a failed check ends it with status 1 and says why on standard error.
 void require(bool condition, const std::string& what) {
@@ -217,7 +220,7 @@ TEST(BoardDrawing, RepaintsOnlyWhatIsOutOfDateAndDrawsMovingThingsWithTheLowerRo
             "the block's lower part shows over row 4");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(TitleScreen, AOneFloorSetStartsPlayAtOnce) {
@@ -231,7 +234,7 @@ TEST(TitleScreen, AOneFloorSetStartsPlayAtOnce) {
     require(dx::dxpacer.framecounter == presents, "nothing is shown");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(TitleScreen, MenuSkipsGreyItemsBothWays) {
@@ -260,7 +263,7 @@ TEST(TitleScreen, MenuSkipsGreyItemsBothWays) {
     require(at(first.data(), 300, 183) == at(second.data(), 300, 183), "grey item 1 never lit");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(TitleScreen, ContinueStartsAtTheBestFloor) {
@@ -277,7 +280,7 @@ TEST(TitleScreen, ContinueStartsAtTheBestFloor) {
     require(currentFloor == 6, "continue from floor 7");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(PauseMenu, OpensOnRetryAndIgnoresTheKeyThatOpenedIt) {
@@ -308,7 +311,7 @@ TEST(PauseMenu, OpensOnRetryAndIgnoresTheKeyThatOpenedIt) {
     require(at(shown.data(), 102, 203) == 0, "no frame around item 0");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(PauseMenu, EscapeGoesBackToTheFloorWhateverIsSelected) {
@@ -324,7 +327,7 @@ TEST(PauseMenu, EscapeGoesBackToTheFloorWhateverIsSelected) {
     require(pauseMenu(), "Escape continues the floor");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(PauseMenu, BackToTheTitleWithOneFloorEndsTheProgram) {
@@ -338,7 +341,7 @@ TEST(PauseMenu, BackToTheTitleWithOneFloorEndsTheProgram) {
     dx::dxtestscript(script);
     std::_Exit(runToEnd([] { pauseMenu(); }) == 0 ? 0 : 1);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(FloorSelect, EscapeReturnsToTheTitleKeepingTheFloorShown) {
@@ -361,7 +364,7 @@ TEST(FloorSelect, EscapeReturnsToTheTitleKeepingTheFloorShown) {
     require(currentFloor == 2, "the floor last shown stays");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(FloorSelect, ConfirmChoosesTheFloorShown) {
@@ -379,7 +382,7 @@ TEST(FloorSelect, ConfirmChoosesTheFloorShown) {
     require(currentFloor == 0, "floor 1 chosen");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 // Frames of the climb, classified by a pixel: the status bar, the tower map's sky, or a
@@ -437,7 +440,7 @@ TEST(Climb, RetryShowsTheTitleCardAgainWithoutTheTowerMap) {
     require(currentFloor == 1, "still floor 1");
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(Climb, ClearingAFloorWritesTheRecordOfTheNext) {
@@ -463,7 +466,7 @@ TEST(Climb, ClearingAFloorWritesTheRecordOfTheNext) {
             "record holds floor 2: " + text.str());
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 TEST(Climb, ClosingTheWindowMidFloorExitsWithZero) {
@@ -473,7 +476,7 @@ TEST(Climb, ClosingTheWindowMidFloorExitsWithZero) {
     dx::dxtestscript({{startTime + 4000, dx::ScriptKind::close, 0, 0, 0}});
     std::_Exit(runToEnd([] { climbTower(); }) == 0 ? 0 : 1);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 class Ending : public ::testing::TestWithParam<int> {};
@@ -494,7 +497,7 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
     require(now() > 200000, "the roll runs for minutes, ended at " + std::to_string(now()));
     std::_Exit(0);
   };
-  EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
+  expectScenario(scenario);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
