@@ -479,6 +479,44 @@ TEST(Climb, ClosingTheWindowMidFloorExitsWithZero) {
   expectScenario(scenario);
 }
 
+TEST(Climb, F8InPlayGoesBackToTheTitle) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor, stuckFloor}, "two.flr");
+    ClimbWatch watch;
+    watch.onCard = [] { pressNow(2500, key::f8); };
+    onFrame = [&](const uint32_t* xrgb) { watch.see(xrgb); };
+    bool backToTitle = false;
+    try {
+      climbTower();
+    } catch (const reboot_exception&) {
+      backToTitle = true;
+    }
+    require(backToTitle, "F8 throws back to the title");
+    require(watch.cards == 1, "the floor was in play");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+TEST(PlayFloor, HoldingTheLeftButtonWalksTowardThePointerAndKicks) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({oneKickFloor}, "one.flr");
+    setupFloor(1);
+    drawBoard(board);
+    // The pointer well to the right of the mage (cell 2, 6), the button held down.
+    const int x = 18 * 32, y = 32 + 6 * 32 + 16;
+    dx::dxtestscript({{startTime + 100, dx::ScriptKind::mousemove, 0, x, y},
+                      {startTime + 200, dx::ScriptKind::buttondown, 1, x, y},
+                      {startTime + 5000, dx::ScriptKind::buttonup, 1, x, y}});
+    require(playFloor(), "the kicked block put out the fire");
+    require(now() < 5000, "cleared while the button was held");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 class Ending : public ::testing::TestWithParam<int> {};
 
 TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
