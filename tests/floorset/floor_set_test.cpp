@@ -43,7 +43,7 @@ FloorSetReadResult readFile(const std::vector<uint8_t>& bytes, FloorSet& out) {
   // Hands out at most 100 bytes per call, so the reader's own looping is exercised.
   auto reader = [&](uint8_t* into, size_t size) {
     const size_t n = std::min({size, bytes.size() - at, size_t(100)});
-    std::memcpy(into, bytes.data() + at, n);
+    if (n) std::memcpy(into, bytes.data() + at, n);
     at += n;
     return n;
   };
