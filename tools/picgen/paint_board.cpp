@@ -143,6 +143,13 @@ Image paintFire(const Params& p, int frame) {
       {{-6, 10, 15, -3}, {0, 14, 26, 2}, {6, 10, 17, 3}},
       {{-6, 10, 18, -1}, {0, 14, 23, -2}, {6, 10, 14, 4}},
   };
+  // A deep red rim around the whole flame, for contrast on pale floors: stroked first,
+  // so the flames cover its inner half and no line runs between the tongues.
+  for (const Tongue& t : tongues[frame])
+    flamePath(cr, 16 + t.dx, base - 1, t.width, t.height, t.sway);
+  cairo_set_line_width(cr, 2);
+  cv.source(p.colour("fire.edge"));
+  cairo_stroke(cr);
   const char* layers[] = {"fire.outer", "fire.mid", "fire.inner", "fire.core"};
   const double shrink[] = {1.0, 0.78, 0.55, 0.32};
   for (int layer = 0; layer < 4; ++layer) {
@@ -154,12 +161,6 @@ Image paintFire(const Params& p, int frame) {
     cv.source(p.colour(layers[layer]));
     cairo_fill(cr);
   }
-  // Outline of the outer shape in a deep red, for contrast on pale floors.
-  for (const Tongue& t : tongues[frame])
-    flamePath(cr, 16 + t.dx, base - 1, t.width, t.height, t.sway);
-  cairo_set_line_width(cr, 1);
-  cv.source(p.colour("fire.edge"));
-  cairo_stroke(cr);
   Image out = cv.image();
   hardenAlpha(out);
   // Sparks above the flame.
