@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Damaged and hostile input through the real program, headless: floor-set files on the command
+# line, and pictures and songs dropped next to the program. Each case runs a copy of the
+# program in a folder of its own (the program's folder is its current directory) on the
+# virtual clock with a short key script, and must end with its exit status and exactly its
+# standard error: one message line, or nothing at all.
+#   bad_inputs.sh VARDELIN SONG.mid floors|dropped
+set -euo pipefail
+vardelin=$1 song=$2 part=$3
+caption='Vardelin ～ The Vardelin'
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Through the title, its menu and the tower map into floor 1, then F2.
+cat >"$work/script.txt" <<'EOF'
+1500 keydown 0x1C
+1550 keyup 0x1C
+4000 keydown 0x1C
+4050 keyup 0x1C
+6500 keydown 0x1C
+6550 keyup 0x1C
+9000 keydown 0x1C
+9050 keyup 0x1C
+12000 keydown 0x3C
+12100 keyup 0x3C
+EOF
+
+# The fixtures, built byte by byte.
+python3 - "$work/fixtures" "$song" <<'EOF'
+import os, struct, sys
+out, song = sys.argv[1], open(sys.argv[2], 'rb').read()
+os.makedirs(out)
+def put(name, data):
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(data)
+
+magic = b'Vardelin\r\n\x1a\x00'
+def header(version, count):
+    return magic + b'\0' * 108 + struct.pack('<ii', version, count)
+def floor(blocks=2, border=True):
+    rows = [[0] * 20 for _ in range(14)]
+    for y in range(14):
+        for x in range(20):
+            if x in (0, 19) or y in (0, 13):
+                rows[y][x] = 1
+    if not border:
+        rows[0][7] = 0
+    rows[6][10] = 255
+    rows[4][13] = 3
+    # Ice on the empty inner cells first, then (past 214 of them) on the border.
+    inner = [(x, y) for y in range(1, 13) for x in range(1, 19) if rows[y][x] == 0]
+    edge = [(x, y) for y in range(14) for x in range(20) if rows[y][x] == 1]
+    for x, y in (inner + edge)[:blocks]:
+        rows[y][x] = 2
+    return bytes(v for row in rows for v in row)
+
+put('empty.flr', b'')
+put('eleven.flr', b'Vardelin ta')
+# The magic's first 11 bytes: its 12th byte is 0, which is what a missing byte reads as, so
+# the magic holds and the version (all zero) is what is wrong.
+put('eleven_magic.flr', magic[:11])
+put('magic_only.flr', magic)
+put('version2.flr', header(2, 1) + floor())
+put('count_minus_one.flr', header(1, -1))
+put('count_zero.flr', header(1, 0) + floor())
+put('count_huge.flr', header(1, 0x7FFFFFFF) + floor())
+put('no_border.flr', header(1, 1) + floor(border=False))
+put('blocks200.flr', header(1, 1) + floor(blocks=200))
+put('blocks201.flr', header(1, 1) + floor(blocks=201))
+put('blocks250.flr', header(1, 1) + floor(blocks=250))
+
+# Pictures: a bitmap file of 8 x 8 at 24 bits, then damaged.
+def bitmap(width, height, pixels=None, off=54):
+    row = (width * 3 + 3) // 4 * 4
+    body = pixels if pixels is not None else b'\x40' * (row * abs(height))
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(body), 0, 0, 0, 0)
+    return b'BM' + struct.pack('<IHHI', 14 + 40 + len(body), 0, 0, off) + info + body
+put('bmp_truncated', bitmap(8, 8)[:30])
+put('bmp_huge_dimensions', bitmap(0x7FFFFFFF, -0x7FFFFFFF, pixels=b'\x40' * 32))
+put('bmp_offset_past_end', bitmap(8, 8, off=0xFFFFFFF0))
+
+# Songs: the game's own song, cut short, and one whose track claims 4 GiB.
+put('mid_truncated', song[:len(song) // 2])
+put('mid_track_huge', song[:18] + struct.pack('>I', 0xFFFFFFF0) + song[22:])
+EOF
+fixtures=$work/fixtures
+failures=0
+
+# run CASE EXPECTED_STATUS EXPECTED_STDERR ARGS... : one run in a fresh folder (set up by the
+# case's own step beforehand in $here).
+run() {
+  local name=$1 want_status=$2 want_err=$3
+  shift 3
+  set +e
+  (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/script.txt" \
+     XDG_DATA_HOME="$here/data" timeout 120 ./vardelin "$@" >"$here/out.txt" 2>"$here/err.txt")
+  local status=$?
+  set -e
+  local err out
+  err=$(cat "$here/err.txt")
+  out=$(cat "$here/out.txt")
+  if [ "$status" -ne "$want_status" ] || [ "$err" != "$want_err" ] || [ -n "$out" ]; then
+    echo "FAIL $name: status $status (wanted $want_status)"
+    echo "  stderr: $err"
+    [ "$err" = "$want_err" ] || echo "  wanted: $want_err"
+    [ -z "$out" ] || echo "  stdout: $out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+# fresh: a new folder holding a copy of the program.
+fresh() {
+  here=$(mktemp -d "$work/case.XXXXXX")
+  cp "$vardelin" "$here/vardelin"
+}
+
+open_failed() { echo "$caption: フロアファイル \"$1\" は開けません。"; }
+not_valid() { echo "$caption: フロアファイル \"$1\" は正しくありません。"; }
+wrong_version="$caption: バージョンが違います。"
+
+# Floor-set files: case | fixture (- none, dir a folder, fifo a named pipe) | status | message.
+[ "$part" = floors ] && while IFS='|' read -r name fixture status message; do
+  [ -n "$name" ] || continue
+  fresh
+  case $fixture in
+    -) ;;
+    dir) mkdir "$here/$name" ;;
+    fifo) mkfifo "$here/$name" ;;
+    *) cp "$fixtures/$fixture" "$here/$name" ;;
+  esac
+  case $message in
+    open) want=$(open_failed "$name") ;;
+    invalid) want=$(not_valid "$name") ;;
+    version) want=$wrong_version ;;
+    none) want= ;;
+  esac
+  run "floor file $name" "$status" "$want" "$name"
+done <<'EOF'
+missing.flr|-|1|open
+folder.flr|dir|1|open
+pipe.flr|fifo|1|open
+empty.flr|empty.flr|1|invalid
+eleven.flr|eleven.flr|1|invalid
+eleven_magic.flr|eleven_magic.flr|1|version
+magic_only.flr|magic_only.flr|1|version
+version2.flr|version2.flr|1|version
+count_minus_one.flr|count_minus_one.flr|0|none
+count_zero.flr|count_zero.flr|0|none
+count_huge.flr|count_huge.flr|1|invalid
+no_border.flr|no_border.flr|1|invalid
+blocks200.flr|blocks200.flr|0|none
+blocks201.flr|blocks201.flr|1|invalid
+blocks250.flr|blocks250.flr|1|invalid
+EOF
+
+# An empty argument is a path too, and no file has it.
+if [ "$part" = floors ]; then
+  fresh
+  run 'floor file ""' 1 "$(open_failed '')" ''
+fi
+
+# Pictures and songs dropped next to the program under the names of its own: the program's
+# embedded picture or song of that name is found first and the file is never read, so every
+# one of them, however damaged, leaves the game running as it is and ending cleanly on F2.
+# (An empty file would count as not found anyway.) One run a kind of damage: kind | files,
+# each name:fixture (zero: an empty file; huge: 600 MiB, past the 512 MiB mapping cap).
+if [ "$part" = dropped ]; then
+  while IFS='|' read -r kind files; do
+    [ -n "$kind" ] || continue
+    fresh
+    for entry in $files; do
+      dropped=${entry%%:*} fixture=${entry#*:}
+      case $fixture in
+        zero) : >"$here/$dropped" ;;
+        huge) truncate -s 600M "$here/$dropped" ;;  # sparse: costs no disk
+        *) cp "$fixtures/$fixture" "$here/$dropped" ;;
+      esac
+    done
+    run "dropped files, $kind: $files" 0 ""
+  done <<'EOF'
+truncated|BMP_ICE:bmp_truncated MIDI_TITLE:mid_truncated MIDI_1:mid_truncated
+zero bytes|BMP_ICE:zero BMP_TITLE:zero MIDI_TITLE:zero MIDI_TOWER:zero MIDIL_1:zero
+absurd|BMP_MAGE1:bmp_huge_dimensions BMP_TITLE:bmp_offset_past_end BMP_FLOOR:huge MIDIL_1:mid_track_huge MIDI_1:huge
+EOF
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "bad inputs: all cases ok"
