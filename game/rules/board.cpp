@@ -43,11 +43,24 @@ Direction sanitized(Direction d) {
 
 void clearSlot(Board& b, int slot) { b.blocks[slot] = Block{}; }
 
+// The arrow table and the block test, kept here so that the step can inline them.
+inline Direction arrowOf(int32_t v) {
+  static constexpr Direction kArrows[4] = {kUp, kDown, kLeft, kRight};  // codes 4..7
+  return (v >= ArrowUp && v <= ArrowRight) ? kArrows[v - ArrowUp] : kNone;
+}
+
+inline bool closedToBlocks(const Board& b, int x, int y) {
+  if (!inGrid(x, y)) return true;
+  const int32_t v = b.cell[y][x];
+  return b.occupancy[y][x] != -1 || v == Wall || isGenerator(v) ||
+         (x == b.mage.cellX && y == b.mage.cellY);
+}
+
 // A: what the mage does when he stands between moves. Returns true on touching the crystal;
 // sets `kicked` to the slot he kicked, if any.
 bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
   Mage& m = b.mage;
-  Direction d = arrowDirection(cellValue(b, m.cellX, m.cellY));
+  Direction d = arrowOf(cellValue(b, m.cellX, m.cellY));
   bool carried = !d.none();
   for (;;) {
     if (!carried) {
@@ -76,7 +89,7 @@ bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
       m.dy = d.dy;
       return true;
     }
-    if (isBlocked(b, tx, ty) || v == Fire || v >= kGeneratorFirst) {
+    if (closedToBlocks(b, tx, ty) || v == Fire || v >= kGeneratorFirst) {
       if (carried) {
         carried = false;
         continue;
@@ -117,17 +130,17 @@ bool decideBlock(Board& b, int slot, bool isKicked) {
       return false;
     }
   }
-  Direction f = arrowDirection(v);
+  Direction f = arrowOf(v);
   bool waits = !f.none();
   if (!waits) {
     f = {k.dx, k.dy};
     waits = isGenerator(v);
   }
-  if (isBlocked(b, x + f.dx, y + f.dy)) {
+  if (closedToBlocks(b, x + f.dx, y + f.dy)) {
     if (waits && !isKicked) return false;
     if (waits) {
       f = {k.dx, k.dy};
-      if (isBlocked(b, x + f.dx, y + f.dy)) return false;
+      if (closedToBlocks(b, x + f.dx, y + f.dy)) return false;
     } else {
       f = kNone;
     }
@@ -164,10 +177,10 @@ int firstFreeSlot(const Board& b) {
 Direction drawDirection(const Board& b, int x, int y, RandomSource random) {
   for (int draw = 0; draw < 1000; ++draw) {
     const Direction d = kRandomDirections[((random() % 4) + 4) % 4];
-    if (!isBlocked(b, x + d.dx, y + d.dy)) return d;
+    if (!closedToBlocks(b, x + d.dx, y + d.dy)) return d;
   }
   for (const Direction d : kRandomDirections)
-    if (!isBlocked(b, x + d.dx, y + d.dy)) return d;
+    if (!closedToBlocks(b, x + d.dx, y + d.dy)) return d;
   return kNone;
 }
 
@@ -176,8 +189,8 @@ void runGenerator(Board& b, int x, int y, RandomSource random) {
   int32_t& v = b.cell[y][x];
   markDirty(b, x, y);
   if (v == 800 || v == 832 || v == 833) {
-    const bool boxedIn = isBlocked(b, x, y - 1) && isBlocked(b, x, y + 1) &&
-                         isBlocked(b, x - 1, y) && isBlocked(b, x + 1, y);
+    const bool boxedIn = closedToBlocks(b, x, y - 1) && closedToBlocks(b, x, y + 1) &&
+                         closedToBlocks(b, x - 1, y) && closedToBlocks(b, x + 1, y);
     if (boxedIn) {
       if (v == 832) v = 833;
       return;
@@ -227,15 +240,7 @@ void runAbsorber(Board& b, int x, int y) {
 
 int cRandom() { return std::rand(); }
 
-Direction arrowDirection(int32_t v) {
-  switch (v) {
-    case ArrowUp: return kUp;
-    case ArrowDown: return kDown;
-    case ArrowLeft: return kLeft;
-    case ArrowRight: return kRight;
-    default: return kNone;
-  }
-}
+Direction arrowDirection(int32_t v) { return arrowOf(v); }
 
 int facingOf(Direction d) {
   if (d.dy > 0) return 0;
@@ -287,12 +292,7 @@ void setupFloor(Board& board, const FLOORDATA& floor) {
   std::memset(board.dirty, 1, sizeof board.dirty);
 }
 
-bool isBlocked(const Board& board, int x, int y) {
-  if (!inGrid(x, y)) return true;
-  const int32_t v = board.cell[y][x];
-  return board.occupancy[y][x] != -1 || v == Wall || isGenerator(v) ||
-         (x == board.mage.cellX && y == board.mage.cellY);
-}
+bool isBlocked(const Board& board, int x, int y) { return closedToBlocks(board, x, y); }
 
 bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
   int kicked = -1;

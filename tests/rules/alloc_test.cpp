@@ -10,6 +10,9 @@ namespace {
 long allocations = 0;
 }  // namespace
 
+// The replacements pair malloc with free; the compiler cannot see that they belong together.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
   ++allocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
