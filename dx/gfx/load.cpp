@@ -20,42 +20,54 @@ uint32_t dithered(uint32_t c, uint32_t n, uint32_t threshold) {
 
 enum class Conversion { exact, dither565, dither555, dither332, patterns };
 
-// Every pixel of the decoded picture into the locked picture.
-void convert(const dib::Image& image, const PixelLock& to, Conversion how) {
+// One pixel of exact colour (not black) in the display format at (x, y).
+template <Conversion How>
+uint32_t pixelValue(uint32_t r, uint32_t g, uint32_t b, int x, int y) {
   const PixelFormat& f = dxformat;
+  const uint32_t t = dxdithertable[(y & 3) * 4 + (x & 3)];
+  uint32_t v = 0;
+  if constexpr (How == Conversion::exact) {
+    v = r << f.rshift | g << f.gshift | b << f.bshift;
+  } else if constexpr (How == Conversion::dither565) {
+    v = dithered(r, 31, t) << 11 | dithered(g, 63, t) << 5 | dithered(b, 31, t);
+    if (v == 0) v = 1;
+  } else if constexpr (How == Conversion::dither555) {
+    v = dithered(r, 31, t) << 10 | dithered(g, 31, t) << 5 | dithered(b, 31, t);
+    if (v == 0) v = 1;
+  } else if constexpr (How == Conversion::dither332) {
+    v = dithered(r, 7, t) << 5 | dithered(g, 7, t) << 2 | dithered(b, 3, t);
+    if (v == 0) v = 32;
+  } else {
+    v = dxditherpattern(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))->index[(y & 3) * 4 + (x & 3)];
+    if (v == 0) v = 32;
+  }
+  return v;
+}
+
+// Every pixel of the decoded picture into the locked picture; one loop per conversion and
+// pixel size, so that the pixel store is a fixed-size move.
+template <Conversion How, int Bytes>
+void convertAs(const dib::Image& image, const PixelLock& to) {
   for (int y = 0; y < image.height; ++y) {
     uint8_t* row = to.pixels + static_cast<ptrdiff_t>(y) * to.pitch;
     const uint8_t* src = &image.rgb[static_cast<size_t>(y) * image.width * 3];
     for (int x = 0; x < image.width; ++x, src += 3) {
       const uint32_t r = src[0], g = src[1], b = src[2];
-      uint32_t v = 0;
-      if (r != 0 || g != 0 || b != 0) {
-        const uint32_t t = dxdithertable[(y & 3) * 4 + (x & 3)];
-        switch (how) {
-          case Conversion::exact:
-            v = r << f.rshift | g << f.gshift | b << f.bshift;
-            break;
-          case Conversion::dither565:
-            v = dithered(r, 31, t) << 11 | dithered(g, 63, t) << 5 | dithered(b, 31, t);
-            if (v == 0) v = 1;
-            break;
-          case Conversion::dither555:
-            v = dithered(r, 31, t) << 10 | dithered(g, 31, t) << 5 | dithered(b, 31, t);
-            if (v == 0) v = 1;
-            break;
-          case Conversion::dither332:
-            v = dithered(r, 7, t) << 5 | dithered(g, 7, t) << 2 | dithered(b, 3, t);
-            if (v == 0) v = 32;
-            break;
-          case Conversion::patterns:
-            v = dxditherpattern(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))
-                    ->index[(y & 3) * 4 + (x & 3)];
-            if (v == 0) v = 32;
-            break;
-        }
-      }
-      std::memcpy(row + x * to.bytesperpixel, &v, to.bytesperpixel);
+      const uint32_t v = (r | g | b) != 0 ? pixelValue<How>(r, g, b, x, y) : 0;
+      std::memcpy(row + x * Bytes, &v, Bytes);
     }
+  }
+}
+
+void convert(const dib::Image& image, const PixelLock& to, Conversion how) {
+  switch (how) {
+    case Conversion::exact:
+      if (to.bytesperpixel == 4) return convertAs<Conversion::exact, 4>(image, to);
+      return convertAs<Conversion::exact, 3>(image, to);
+    case Conversion::dither565: return convertAs<Conversion::dither565, 2>(image, to);
+    case Conversion::dither555: return convertAs<Conversion::dither555, 2>(image, to);
+    case Conversion::dither332: return convertAs<Conversion::dither332, 1>(image, to);
+    case Conversion::patterns: return convertAs<Conversion::patterns, 1>(image, to);
   }
 }
 
