@@ -67,9 +67,14 @@ bash "$here/bench/report/cpu.sh" "$build/game/vardelin" "$out/cpu.txt" "$seconds
 sed 's/^/cpu./' "$out/cpu.txt" >>"$measures"
 
 echo "== solver"
-/usr/bin/time -f '%U %S' -o "$out/solver.time" taskset -c 0 "$build/tools/solver/solver" --check "$builtin" \
-  >"$out/solver.txt" 2>&1 || true
-echo "solver.seconds $(awk '{print $1 + $2}' "$out/solver.time" | tail -n 1)" >>"$measures"
+# The processor time of the solver alone (its own user + system time), pinned to one core.
+python3 - "$build/tools/solver/solver" "$builtin" "$out/solver.txt" >>"$measures" <<'PY'
+import resource, subprocess, sys
+with open(sys.argv[3], "w") as log:
+    subprocess.run(["taskset", "-c", "0", sys.argv[1], "--check", sys.argv[2]], stdout=log, stderr=subprocess.STDOUT)
+r = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"solver.seconds {r.ru_utime + r.ru_stime:.2f}")
+PY
 echo "solver.floors $(grep -c '^floor ' "$here/resources/floors/tower.txt")" >>"$measures"
 
 echo

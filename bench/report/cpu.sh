@@ -60,18 +60,18 @@ measure() {
   t1=$(ticks /proc/$pid/stat)
   end=$(date +%s.%N)
   local wall music=0 renderer=0 main=0
-  wall=$(echo "$end - $start" | bc -l)
-  echo "$name $(echo "100 * ($t1 - $t0) / $tick / $wall" | bc -l)" >>"$out"
+  wall=$(awk "BEGIN { print $end - $start }")
+  echo "$name $(awk "BEGIN { print 100 * ($t1 - $t0) / $tick / $wall }")" >>"$out"
   for task in /proc/$pid/task/*; do
     local tid=${task##*/} now threadname
     now=$(ticks "$task/stat" 2>/dev/null || echo 0)
     threadname=$(cat "$task/comm" 2>/dev/null || echo '?')
     local share
-    share=$(echo "100 * ($now - ${before[$tid]:-0}) / $tick / $wall" | bc -l)
+    share=$(awk "BEGIN { print 100 * ($now - ${before[$tid]:-0}) / $tick / $wall }")
     printf '%s %s %s %.2f\n' "$name" "$tid" "$threadname" "$share" >>"$out.threads"
     if [ "$tid" = "$pid" ]; then main=$share
-    elif [[ $threadname == llvmpipe* ]]; then renderer=$(echo "$renderer + $share" | bc -l)
-    else music=$(echo "$music + $share" | bc -l); fi
+    elif [[ $threadname == llvmpipe* ]]; then renderer=$(awk "BEGIN { print $renderer + $share }")
+    else music=$(awk "BEGIN { print $music + $share }"); fi
   done
   echo "$name.main $main" >>"$out"
   echo "$name.renderer $renderer" >>"$out"
