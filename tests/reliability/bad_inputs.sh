@@ -12,18 +12,13 @@ caption='Vardelin ～ The Vardelin'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Through the title, its menu and the tower map into floor 1, then F2.
+# Return once (past the title's intro, or "start" in a floor-set file's menu), then F2. By then
+# the pictures are loaded and the first song (the title's, or the tower map's) plays.
 cat >"$work/script.txt" <<'EOF'
 1500 keydown 0x1C
 1550 keyup 0x1C
-4000 keydown 0x1C
-4050 keyup 0x1C
-6500 keydown 0x1C
-6550 keyup 0x1C
-9000 keydown 0x1C
-9050 keyup 0x1C
-12000 keydown 0x3C
-12100 keyup 0x3C
+3000 keydown 0x3C
+3100 keyup 0x3C
 EOF
 
 # The fixtures, built byte by byte.
@@ -181,9 +176,9 @@ if [ "$part" = dropped ]; then
     done
     run "dropped files, $kind: $files" 0 ""
   done <<'EOF'
-truncated|BMP_ICE:bmp_truncated MIDI_TITLE:mid_truncated MIDI_1:mid_truncated
-zero bytes|BMP_ICE:zero BMP_TITLE:zero MIDI_TITLE:zero MIDI_TOWER:zero MIDIL_1:zero
-absurd|BMP_MAGE1:bmp_huge_dimensions BMP_TITLE:bmp_offset_past_end BMP_FLOOR:huge MIDIL_1:mid_track_huge MIDI_1:huge
+truncated|BMP_ICE:bmp_truncated MIDI_TITLE:mid_truncated MIDI_TOWER:mid_truncated
+zero bytes|BMP_ICE:zero BMP_TITLE:zero MIDI_TITLE:zero MIDIL_TITLE:zero MIDI_TOWER:zero
+absurd|BMP_MAGE1:bmp_huge_dimensions BMP_TITLE:bmp_offset_past_end BMP_FLOOR:huge MIDIL_TITLE:mid_track_huge MIDI_TITLE:huge MIDI_TOWER:mid_track_huge
 EOF
 fi
 
