@@ -106,13 +106,15 @@ sleep 2.5   # the card's wait and dissolve
 stage "floor 1"
 shot floor1
 status_bar floor1 || fail "floor 1 is not on the screen"
-step() { press "$1" 0.1; sleep "${2:-0.4}"; }
-step Left; step Left; step Down
-step Right 0.9                         # the left block slides up to the right one
-step Down; step Right; step Right; step Right; step Right; step Right
-step Up 0.6                            # into the upper fire
-step Right; step Right; step Up
-press Left 0.1                         # the last block into the last fire
+# One press a move, held 0.1 s: long enough for a few steps, shorter than a cell's walk
+# (267 ms). After a kick the mage, still pushing, walks on into the cell the block has left.
+step() { press "$1" 0.1; sleep "${2:-0.5}"; }
+step Left; step Left; step Down       # (8, 7), left of the first block
+step Right 0.8                        # it slides up to the second block; he follows to (9, 7)
+step Down; step Right; step Right; step Right; step Right   # (13, 8), under it
+step Up 0.8                           # into the upper fire; he follows to (13, 7)
+step Down; step Right; step Right; step Up                  # (15, 7), right of the last block
+press Left 0.1                        # into the last fire
 seen=
 for i in $(seq 25); do
   shot "cleared$i"
@@ -136,8 +138,10 @@ press Return
 wait_for card2 15 status_bar || fail "the title card of floor 2 did not show"
 
 stage "F2 ends the program"
+sleep 2.5   # into play: the card's own wait reads no keys
 press F2
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "F2 did not end the program"
 set +e
 wait "$pid"
 status=$?
