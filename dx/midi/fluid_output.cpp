@@ -183,8 +183,10 @@ class FluidOutput final : public MidiOutput {
 }  // namespace
 
 MidiOutput& dxfluidoutput() {
-  static FluidOutput output;
-  return output;
+  // Never destroyed: it is first made after dxinit has set its exit hook, so a static object
+  // would be destroyed before that hook's dxterm closes the music on a return from main.
+  static FluidOutput* output = new FluidOutput;
+  return *output;
 }
 
 }  // namespace dx
