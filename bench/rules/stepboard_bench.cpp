@@ -48,17 +48,22 @@ void BM_StepBoardHundredMovingBlocks(benchmark::State& state) {
   auto wanted = [] { return kNone; };
   auto random = [] { return 0; };
   for (int i = 0; i < 64; ++i) stepBoard(board, wanted, random);  // into the running state
-  long moved = 0;
   for (auto _ : state) {
-    const int32_t before = board.blocks[0].pixelX + board.blocks[0].pixelY;
     stepBoard(board, wanted, random);
-    moved += board.blocks[0].pixelX + board.blocks[0].pixelY != before;
     benchmark::DoNotOptimize(board);
   }
-  int live = 0;
-  for (const Block& k : board.blocks) live += k.live();
+  // How many blocks move in a step, once the rings run (counted outside the timing).
+  Board sample = board;
+  int32_t before[kMaxBlocks];
+  for (int i = 0; i < kMaxBlocks; ++i) before[i] = sample.blocks[i].pixelX + sample.blocks[i].pixelY;
+  stepBoard(sample, wanted, random);
+  int live = 0, moving = 0;
+  for (int i = 0; i < kMaxBlocks; ++i) {
+    live += sample.blocks[i].live();
+    moving += sample.blocks[i].pixelX + sample.blocks[i].pixelY != before[i];
+  }
   state.counters["blocks"] = live;
-  state.counters["first block moving"] = double(moved) / double(state.iterations());
+  state.counters["moving"] = moving;
   state.counters["steps/s"] =
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
