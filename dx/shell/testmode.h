@@ -12,6 +12,7 @@
 // (the file in the text form of dxparsescript) turns test mode on at dxinit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,22 +45,23 @@ struct ScriptEvent {
 };
 
 // A clock that moves only when told: by sleeps (the waits), by yields (one pump pass) and
-// by presents, each by a fixed cost.
+// by presents, each by a fixed cost. The time is atomic: the music's player thread reads it
+// while the main thread moves it.
 class VirtualClock final : public ClockSource {
  public:
-  uint64_t nanoseconds() override { return now_; }
-  void sleepfor(uint32_t ms) override { now_ += uint64_t{ms} * 1000000u; }
-  void yield() override { now_ += pumpcostns; }
-  void presented() override { now_ += presentcostns; }
-  void advance(uint64_t ns) { now_ += ns; }
-  void advanceus(uint64_t us) { now_ += us * 1000u; }
-  void set(uint64_t ns) { now_ = ns; }
+  uint64_t nanoseconds() override { return now_.load(std::memory_order_relaxed); }
+  void sleepfor(uint32_t ms) override { advance(uint64_t{ms} * 1000000u); }
+  void yield() override { advance(pumpcostns); }
+  void presented() override { advance(presentcostns); }
+  void advance(uint64_t ns) { now_.fetch_add(ns, std::memory_order_relaxed); }
+  void advanceus(uint64_t us) { advance(us * 1000u); }
+  void set(uint64_t ns) { now_.store(ns, std::memory_order_relaxed); }
 
   uint64_t pumpcostns = 100000;  // one pump pass: 0.1 ms
   uint64_t presentcostns = 0;    // one present
 
  private:
-  uint64_t now_ = 1000000000ull;  // starts at 1 s, so that no clock reads 0
+  std::atomic<uint64_t> now_{1000000000ull};  // starts at 1 s, so that no clock reads 0
 };
 
 struct TestModeOptions {
