@@ -51,6 +51,11 @@ case "$mode" in
     echo "== Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
     build build-asan Asan
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+    echo "== ThreadSanitizer build of the music's stress test and a game session with music"
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan >/dev/null
+    cmake --build build-tsan -j "$jobs" --target midi_stress_tests wholegame_run
+    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 900 \
+       -R '^(MidiStress\.|wholegame_session$)')
     echo "== Fuzz smoke run (libFuzzer, a few seconds per reader)"
     bash scripts/fuzz.sh "${VARDELIN_FUZZ_SECONDS:-8}"
     ;;
