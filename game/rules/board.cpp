@@ -309,9 +309,10 @@ bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
   // Most floors hold few wonder cells or none; a quick count over the grid (which the
   // compiler does several cells at a time) skips the rest of D when there are none.
   const int32_t* cells = &board.cell[0][0];
-  int wonders = 0;
-  for (int i = 0; i < kFloorWidth * kFloorHeight; ++i) wonders += cells[i] >= kGeneratorFirst;
-  if (wonders == 0) return false;
+  int32_t highest = 0;
+  for (int i = 0; i < kFloorWidth * kFloorHeight; ++i)
+    highest = cells[i] > highest ? cells[i] : highest;
+  if (highest < kGeneratorFirst) return false;
   for (int y = 0; y < kFloorHeight; ++y) {
     for (int x = 0; x < kFloorWidth; ++x) {
       const int32_t v = board.cell[y][x];
