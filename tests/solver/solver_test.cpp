@@ -1,5 +1,5 @@
 // The floor solver on small floors: fewest kicks, proofs through the rules, generators by
-// replanning, and the crystal.
+// replanning, the crystal, and the kind of kick it leaves out.
 #include <gtest/gtest.h>
 
 #include "tests/rules/rules_fixture.h"
@@ -120,6 +120,38 @@ TEST(Solver, ClearsAGeneratorFloorForTwentySeedsByReplanning) {
   EXPECT_EQ(report.seedsTried, 20);
   EXPECT_EQ(report.seedsCleared, 20) << report.failure;
   EXPECT_TRUE(report.solved);
+}
+
+TEST(Solver, LeavesOutKickingABlockWhileItSlides) {
+  // Kicked up, the block circles the ring of arrows for ever; the fire inside can only be
+  // reached by kicking it up as it passes the plain cell above the mage's nook. The search
+  // kicks resting blocks only, so it reports no way; a timed play through the rules clears
+  // the floor. Every built-in floor is cleared without such a kick (the check test).
+  const FLOORDATA floor = floorOf({
+      "WWWWWWWWWW",
+      "W>>>>>vWWW",
+      "W^.F..vWWW",
+      "W^....vWWW",
+      "W^<.<I<WWW",
+      "WWW.WMWWWW",
+      "WWW...WWWW",
+      "WWWWWWWWWW",
+  });
+  const solver::FloorReport report = checkFloor(floor, SearchLimits{});
+  EXPECT_FALSE(report.solved);
+  RulesBoard r(floor);
+  r.player.script = {kUp};  // send it round
+  r.step();
+  for (const Direction d : {kDown, kLeft, kLeft, kUp}) r.walk(d);
+  ASSERT_EQ(r.board.mage.cellX, 3);
+  ASSERT_EQ(r.board.mage.cellY, 5);
+  const Block& k = r.board.blocks[0];
+  for (int i = 0; i < 400 && !(k.pixelX == 96 && k.pixelY == 128); ++i) r.step();
+  ASSERT_EQ(k.dx, -1);  // aligned above the nook, sliding left
+  r.player.script = {kUp};
+  r.step();
+  r.steps(20);
+  EXPECT_EQ(r.board.firesLeft, 0);
 }
 
 }  // namespace
