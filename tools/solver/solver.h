@@ -26,15 +26,16 @@ struct SearchLimits {
   // cell directly is faster and gives the same rest states unless his walk lets a waiting
   // block go; the check searches again with walking when a proof fails.
   bool walkAlways = false;
-  // Best first on kicks + fireWeight x fires left. 1 gives the fewest kicks on floors of
-  // plain blocks (one kick puts out one fire at most); more searches deeper first, finding
-  // ways on wide floors far sooner but not always the shortest.
+  // Best first on kicks + fireWeight x the kicks still needed (one per fire that a block
+  // faces along a clear line, two per other fire). A larger weight searches deeper first and
+  // finds ways on wide floors far sooner, not always the shortest; gold, which puts out
+  // several fires with one kick, makes the estimate too high at any weight.
   int fireWeight = 2;
 };
 
 struct SearchResult {
   bool found = false;
-  std::vector<Move> moves;  // few kicks: best first on kicks plus fires left
+  std::vector<Move> moves;  // few kicks, usually the fewest
   std::vector<uint64_t> expected;  // the rest state foreseen after each move
   size_t states = 0;        // distinct rest states seen
   bool hitLimit = false;
