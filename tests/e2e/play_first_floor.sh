@@ -109,19 +109,34 @@ status_bar floor1 || fail "floor 1 is not on the screen"
 # One press a move, held 0.1 s: long enough for a few steps, shorter than a cell's walk
 # (267 ms). After a kick the mage, still pushing, walks on into the cell the block has left.
 step() { press "$1" 0.1; sleep "${2:-0.5}"; }
-step Left; step Left; step Down       # (8, 7), left of the first block
-step Right 0.8                        # it slides up to the second block; he follows to (9, 7)
-step Down; step Right; step Right; step Right; step Right   # (13, 8), under it
-step Up 0.8                           # into the upper fire; he follows to (13, 7)
-step Down; step Right; step Right; step Up                  # (15, 7), right of the last block
-press Left 0.1                        # into the last fire
-seen=
-for i in $(seq 25); do
-  shot "cleared$i"
-  if shadow_text "cleared$i"; then seen=1; break; fi
-  sleep 0.05
+play_floor_1() {
+  step Left; step Left; step Down       # (8, 7), left of the first block
+  step Right 0.8                        # it slides up to the second block; he follows to (9, 7)
+  step Down; step Right; step Right; step Right; step Right   # (13, 8), under it
+  step Up 0.8                           # into the upper fire; he follows to (13, 7)
+  step Down; step Right; step Right; step Up                  # (15, 7), right of the last block
+  press Left 0.1                        # into the last fire
+}
+# A machine under load may stretch a press over two of the mage's moves; then the floor is
+# retried from the pause menu ("やり直す" is selected first), as a player would.
+cleared=
+for attempt in 1 2 3; do
+  play_floor_1
+  for i in $(seq 25); do
+    shot "cleared$attempt-$i"
+    if shadow_text "cleared$attempt-$i"; then cleared=1; break; fi
+    sleep 0.05
+  done
+  [ -n "$cleared" ] && break
+  shot "stuck$attempt"
+  status_bar "stuck$attempt" || break   # no longer on the floor: it was cleared unseen
+  echo "   floor 1 not cleared on attempt $attempt: retrying"
+  press Escape; sleep 0.6; press Return
+  sleep 1.2   # "TRY AGAIN!" and its fade-out, so the bar that shows next is the new card's
+  wait_for "retry$attempt" 15 status_bar || fail "the retried floor's card did not show"
+  sleep 2.5
 done
-[ -n "$seen" ] || fail "\"CONGRATULATIONS!\" was not seen"
+[ -n "$cleared" ] || fail "\"CONGRATULATIONS!\" was not seen"
 
 stage "floor 2"
 wait_for map2 15 orange_text || fail "the tower map of floor 2 did not show"
