@@ -529,9 +529,18 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
     // Held during the roll it does nothing; after the roll it ends the program.
     script.push_back({startTime + 100000, dx::ScriptKind::keydown, key::returnKey, 0, 0});
     dx::dxtestscript(script);
+    // Spring comes: a frame of the roll shows the spring picture where no text is.
+    bool sawSpring = false;
+    const uint32_t spring = picturePixel(picSpring, 5, 5);
+    onFrame = [&](const uint32_t*) {
+      if (now() > 20000 && screenPixel(5, 5) == spring &&
+          screenPixel(630, 470) == picturePixel(picSpring, 630, 470))
+        sawSpring = true;
+    };
     titleScreen();
     int status = runToEnd([] { climbTower(); });
     require(status == 0, "the ending ends with status 0");
+    require(sawSpring, "the spring picture was shown");
     require(now() > 200000, "the roll runs for minutes, ended at " + std::to_string(now()));
     std::_Exit(0);
   };
