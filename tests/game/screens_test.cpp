@@ -499,6 +499,29 @@ TEST(Climb, F8InPlayGoesBackToTheTitle) {
   expectScenario(scenario);
 }
 
+TEST(ServiceFrame, HoldingF4SwitchesTheDisplayOnceAndKeepsThePicture) {
+  auto scenario = [=] {
+    startSession(16);
+    require(!dx::dxstate.dxfullscreen, "starts in a window");
+    dx::dxfill(100, 100, 50, 50, dx::dxrgb(255, 255, 0));
+    const uint32_t yellow = screenPixel(120, 120);
+    dx::dxtestscript({{startTime + 100, dx::ScriptKind::keydown, key::f4, 0, 0},
+                      {startTime + 900, dx::ScriptKind::keyup, key::f4, 0, 0}});
+    int switches = 0;
+    bool mode = dx::dxstate.dxfullscreen;
+    onFrame = [&](const uint32_t*) {
+      if (dx::dxstate.dxfullscreen != mode) ++switches;
+      mode = dx::dxstate.dxfullscreen;
+    };
+    while (now() < 1500) serviceFrame();
+    require(switches == 1, "one switch while the key was held, got " + std::to_string(switches));
+    require(dx::dxstate.dxfullscreen, "now in full screen");
+    require(screenPixel(120, 120) == yellow, "the picture survives the switch");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 TEST(PlayFloor, HoldingTheLeftButtonWalksTowardThePointerAndKicks) {
   auto scenario = [=] {
     startSession(32);
