@@ -151,10 +151,21 @@ blocks201.flr|blocks201.flr|1|invalid
 blocks250.flr|blocks250.flr|1|invalid
 EOF
 
-# An empty argument is a path too, and no file has it.
+# An empty argument is a path too, and no file has it. A name of 3000 bytes: the message is cut
+# to its 999 bytes, never inside a character.
 if [ "$part" = floors ]; then
   fresh
   run 'floor file ""' 1 "$(open_failed '')" ''
+  long=$(python3 -c "print('x' + 'é' * 1500, end='')")  # the cut falls inside an é
+  want=$(python3 - "$caption" "$long" <<'EOF'
+import sys
+caption, path = sys.argv[1], sys.argv[2]
+message = ('フロアファイル "%s" は開けません。' % path).encode()[:999].decode('utf-8', 'ignore')
+print(caption + ': ' + message)
+EOF
+)
+  fresh
+  run 'floor file of a 3000-byte name' 1 "$want" "$long"
 fi
 
 # Pictures and songs dropped next to the program under the names of its own: the program's
