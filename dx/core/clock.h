@@ -3,7 +3,9 @@
 // when the program waits, pumps or presents).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace dx {
 
@@ -14,6 +16,9 @@ class ClockSource {
   virtual void sleepfor(uint32_t ms) = 0; // let time pass without using the processor
   virtual void yield() = 0;               // give up the rest of the time slice (Sleep(0))
   virtual void presented() {}             // a frame was shown (a virtual clock may advance)
+  // Lets less than a millisecond pass (the last stretch before a frame is due) without using
+  // the processor; a virtual clock advances by it instead.
+  virtual void sleepformicroseconds(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 };
 
 // The clock source in force; the real monotonic clock unless a test installed another.

@@ -16,14 +16,26 @@
 namespace dx {
 namespace {
 
+// A window that shows the picture at its own size leaves a graphics card nothing to do: SDL's
+// software renderer copies the frame into the window's pixels, which costs less than an upload
+// and no start-up of a 3D driver. Scaling (full screen, a window a whole factor larger) takes
+// the accelerated renderer.
+bool wantsSoftwareRenderer() { return !dxstate.dxfullscreen && dxplatform.windowscale == 1; }
+
 bool makeRenderer() {
   ShellPlatform& p = dxplatform;
-  p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  p.softwarerenderer = wantsSoftwareRenderer();
+  if (p.softwarerenderer) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's pixels stay in memory
+    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
   if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
   if (!p.renderer) return false;
   p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 dxstate.dxwidth, dxstate.dxheight);
+  p.repaint = true;
   return p.texture != nullptr;
 }
 
@@ -35,9 +47,8 @@ void dropRenderer() {
   p.renderer = nullptr;
 }
 
-void convertBackBuffer() {
+void convertBackBuffer(std::vector<uint32_t>& frame) {
   const Picture& b = *dxbackbuffer;
-  std::vector<uint32_t>& frame = dxplatform.frame;
   frame.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
   if (b.bytesperpixel == 1) {
     // The palette is read at every present at 8 bits: that is how palette fades show.
@@ -71,8 +82,10 @@ void dxclosedisplay() {
     dxbackbuffer = nullptr;
   }
   dropRenderer();
-  dxplatform.frame.clear();
-  dxplatform.frame.shrink_to_fit();
+  for (std::vector<uint32_t>* f : {&dxplatform.frame, &dxplatform.spareframe}) {
+    f->clear();
+    f->shrink_to_fit();
+  }
 }
 
 void dxreadformat() {
@@ -87,9 +100,17 @@ void dxrestoresyscolors() {}
 void dxpresent() {
   ShellPlatform& p = dxplatform;
   if (!dxbackbuffer || !p.renderer) return;
+  // The picture is converted next to the one on the screen and sent only when it differs (or
+  // the screen needs it again: a new texture, a mode switch, an exposed window, a palette
+  // sent), so an idle screen costs a conversion and a comparison per frame instead of an
+  // upload and a present. The frame counts as presented either way.
+  const bool resend = p.repaint || dxpalettedirty;
   dxpalettedirty = false;
-  convertBackBuffer();
-  if (p.texture && (!dxintestmode() || dxtestrendering())) {
+  p.repaint = false;
+  convertBackBuffer(p.spareframe);
+  const bool changed = resend || p.spareframe != p.frame;
+  p.frame.swap(p.spareframe);
+  if (changed && p.texture && (!dxintestmode() || dxtestrendering())) {
     SDL_UpdateTexture(p.texture, nullptr, p.frame.data(), dxbackbuffer->width * 4);
     int outw = 0, outh = 0;
     SDL_GetRendererOutputSize(p.renderer, &outw, &outh);
@@ -125,6 +146,7 @@ void dxrestore() {
     SDL_DestroyTexture(p.texture);
     p.texture = nullptr;
   }
+  p.repaint = true;
   bool ready = device ? makeRenderer()
                       : (p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888,
                                                        SDL_TEXTUREACCESS_STREAMING, dxstate.dxwidth,
@@ -153,6 +175,10 @@ bool dxscreenmode(bool fullscreen) {
     dxcursor(dxsystemcursor(DxSystemCursor::arrow));
     SDL_SetWindowSize(p.window, dxstate.dxwidth * p.windowscale, dxstate.dxheight * p.windowscale);
     SDL_SetWindowPosition(p.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
+  if (wantsSoftwareRenderer() != p.softwarerenderer) {
+    dropRenderer();
+    if (!makeRenderer()) dxerror("DirectDraw の復帰に失敗しました。");
   }
   dxsavesyscolors();
   dxpalettedirty = true;

@@ -38,6 +38,9 @@ struct ShellPlatform {
   uint8_t devicekeys[256] = {};  // the keyboard device's whole state
 
   std::vector<uint32_t> frame;  // the last presented frame, XRGB8888
+  std::vector<uint32_t> spareframe;  // the frame before it; the next present converts into it
+  bool softwarerenderer = false;  // SDL's software renderer (a window at scale 1)
+  bool repaint = true;  // the next present must reach the screen even if the picture is the same
   uint32_t xrgbpalette[256] = {};
 
   // What the cursor rule last put on the screen (for tests): the cursor, or none.

@@ -182,9 +182,14 @@ void dxopenwindow() {
   const int scale = dxstate.dxfullscreen ? 1 : dxplatform.windowscale;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (dxstate.dxfullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Made ready for OpenGL from the start where the driver has it, so that changing between the
+  // software and the accelerated renderer (a window at scale 1 and full screen) keeps the window.
   SDL_Window* window =
       SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       dxstate.dxwidth * scale, dxstate.dxheight * scale, flags);
+                       dxstate.dxwidth * scale, dxstate.dxheight * scale, flags | SDL_WINDOW_OPENGL);
+  if (!window)
+    window = SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              dxstate.dxwidth * scale, dxstate.dxheight * scale, flags);
   if (!window) dxerror("ウィンドウを開けません。");
   dxplatform.window = window;
   dxstate.dxwindow = window;
@@ -268,6 +273,7 @@ void dxhandleevent(const ShellEvent& event) {
     case ShellEventKind::expose:
       // A repaint shows the last frame again and drops the pacing schedule.
       if (dxbackbuffer && p.renderer) {
+        p.repaint = true;
         dxpresent();
         dxpacer.nextdue = 0;
       }

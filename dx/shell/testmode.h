@@ -51,6 +51,7 @@ class VirtualClock final : public ClockSource {
  public:
   uint64_t nanoseconds() override { return now_.load(std::memory_order_relaxed); }
   void sleepfor(uint32_t ms) override { advance(uint64_t{ms} * 1000000u); }
+  void sleepformicroseconds(uint32_t us) override { advance(uint64_t{us} * 1000u); }
   void yield() override { advance(pumpcostns); }
   void presented() override { advance(presentcostns); }
   void advance(uint64_t ns) { now_.fetch_add(ns, std::memory_order_relaxed); }

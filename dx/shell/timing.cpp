@@ -46,7 +46,10 @@ bool dxtick(int rate) {
       // The due time compares as a signed distance, so a wrap of the clock never stalls.
       for (int32_t left = dxuntil(dxpacer.nextdue, dxclock()); left > 0;
            left = dxuntil(dxpacer.nextdue, dxclock())) {
+        // Slices while the due time is far, then the rest in one sleep: spinning on the pump
+        // for the last two milliseconds of every frame cost a tenth of a core at 60 frames.
         if (dxsleepslices(left, sliceMs * 1000)) dxclocksource().sleepfor(sliceMs);
+        else dxclocksource().sleepformicroseconds(static_cast<uint32_t>(left));
         dxpump();
       }
       return true;
