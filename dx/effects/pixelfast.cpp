@@ -2,10 +2,12 @@
 // one 32-bit pixel), four words at a time as a 128-bit vector. Every channel is moved into a
 // lane of its own (a byte at 8 bits, a half-word at 16, alternate bytes at 24 and 32) so that
 // no product carries into a neighbour; each 16-bit lane's product stays below 65536, which is
-// also why the vector multiply may work on 16-bit lanes.
+// also why the vector multiply may work on 16-bit lanes. Where the processor has SSE2 or AVX2,
+// the loops of dx/simd take the cases they can first; these serve the rest and DX_SIMD=off.
 #include <cstring>
 
 #include "dx/effects/pixelops.h"
+#include "dx/simd/simd.h"
 
 namespace dx::pixelops {
 namespace {
@@ -404,6 +406,7 @@ bool drawable(const Target& t, const Layout& l) {
 }  // namespace
 
 void fillAlpha(const Target& t, const Layout& l, uint32_t colour, int strength) {
+  if (simd::fillAlpha(t, l, colour, strength)) return;
   if (!drawable(t, l)) return;
   if (!fastLayout(l)) return reference::fillAlpha(t, l, colour, strength);
   const Weight w = fillWeight(l.bytesperpixel, strength);
@@ -417,6 +420,7 @@ void fillAlpha(const Target& t, const Layout& l, uint32_t colour, int strength) 
 }
 
 void fillHalf(const Target& t, const Layout& l, uint32_t colour) {
+  if (simd::fillHalf(t, l, colour)) return;
   if (!drawable(t, l)) return;
   FillHalf op(l, colour);
   runFill(t, l.bytesperpixel, op);
@@ -424,11 +428,13 @@ void fillHalf(const Target& t, const Layout& l, uint32_t colour) {
 
 void fillPattern(const Target& t, const Layout& l, uint32_t colour, const uint32_t mask[4]) {
   if (!drawable(t, l)) return;
+  if (simd::fillPattern(t, l, colour, mask)) return;
   FillPattern op(l, colour, mask, t.height);
   runFill(t, l.bytesperpixel, op);
 }
 
 void putAlpha(const Target& t, const Source& s, const Layout& l, int strength) {
+  if (simd::putAlpha(t, s, l, strength)) return;
   if (!drawable(t, l)) return;
   if (!fastLayout(l)) return reference::putAlpha(t, s, l, strength);
   const Weight w = putWeight(l.bytesperpixel, strength);
@@ -443,11 +449,13 @@ void putAlpha(const Target& t, const Source& s, const Layout& l, int strength) {
 
 void putPattern(const Target& t, const Source& s, const Layout& l, const uint32_t mask[4]) {
   if (!drawable(t, l)) return;
+  if (simd::putPattern(t, s, l, mask)) return;
   PutPattern op(l, mask, t.height, l.bytesperpixel == 3 ? 4 : l.bytesperpixel);
   runPut(t, s, l.bytesperpixel, op);
 }
 
 void putSilhouette(const Target& t, const Source& s, const Layout& l, uint32_t colour) {
+  if (simd::putSilhouette(t, s, l, colour)) return;
   if (!drawable(t, l)) return;
   PutSilhouette op(l, colour, l.bytesperpixel == 3 ? 4 : l.bytesperpixel);
   runPut(t, s, l.bytesperpixel, op);
