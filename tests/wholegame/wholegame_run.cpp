@@ -191,14 +191,15 @@ class Player {
     if (aheadMs > 1) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(aheadMs));
   }
 
-  // The floor's status bar (0, 128, 255) at three places: a floor or its title card is shown.
+  // The floor's status bar (0, 128, 255, near enough at every depth: 8 bits makes green 109
+  // or 146) at three places: a floor or its title card is shown.
   static bool boardShown(const uint32_t* xrgb, int width, int height) {
     if (width < 640 || height < 480) return false;
     const int points[3][2] = {{4, 4}, {4, 28}, {636, 4}};
     for (const auto& p : points) {
       const uint32_t c = xrgb[p[1] * width + p[0]];
       const int r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
-      if (r > 16 || g < 112 || g > 144 || b < 240) return false;
+      if (r > 40 || g < 96 || g > 160 || b < 200) return false;
     }
     return true;
   }
