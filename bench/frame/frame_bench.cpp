@@ -138,11 +138,16 @@ void PresentConvert(benchmark::State& state) {
 
 // ---- memory -----------------------------------------------------------------------------------
 
+// The two buffers sit at different offsets within a page: with both at the same one, the
+// processor takes the copy's loads for reloads of its own stores and a copy of a 300 KB frame
+// runs ten times slower, which would flatter every ratio.
 void MemcpyFrame(benchmark::State& state) {
   const size_t bytes = size_t(framePixels) * bytesOf(depthOf(state));
-  std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+  std::vector<uint8_t> from(bytes + 4096, 0x5A), to(bytes + 4096);
+  uint8_t* const source = from.data() + 64;
+  uint8_t* const destination = to.data() + 2048 + 64;
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), bytes);
+    std::memcpy(destination, source, bytes);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }

@@ -1,5 +1,5 @@
 // The pixel loops for AVX2, 32 bytes at a time, with byte shuffles for table lookups, the
-// 8-bit multiply-add and the 24-bit unpacking; used only where the processor has AVX2.
+// multiply-add of byte pairs and the 24-bit unpacking; used only where the processor has AVX2.
 #include "dx/simd/simd.h"
 
 #if defined(__x86_64__)
@@ -57,10 +57,6 @@ struct Avx2 {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     return reinterpret_cast<D>(_mm256_shuffle_epi8(halves, spread));
-  }
-  static D lookup8(const uint8_t* p, const uint32_t* palette) {
-    const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    return reinterpret_cast<D>(_mm256_i32gather_epi32(reinterpret_cast<const int*>(palette), index, 4));
   }
 };
 

@@ -8,8 +8,7 @@
 // 32-bit lanes, in pixel order); hasShuffle and, with it, shuffle(table, index) (a 16-entry
 // byte table lookup in each 128-bit half), maddubs(B unsigned, B signed), zip8(B, B, B& low,
 // B& high) and pack16(W, W) (byte pairs and back), expand24(const uint8_t*) (8 pixels of 3
-// bytes, from 32 readable bytes, into XRGB lanes) and lookup8(const uint8_t*, const uint32_t*)
-// (8 palette entries).
+// bytes, from 32 readable bytes, into XRGB lanes).
 //
 // Row layout: a row's bytes are taken N at a time; constants that differ along a row (the
 // 3-byte pixels of 24 bits, the 4-pixel screen-door patterns) are laid out over 3 * N bytes,
@@ -544,7 +543,7 @@ struct Loops {
     }
   };
   static bool convertRow(const uint8_t* src, uint32_t* dst, int width, const dx::PixelFormat& f,
-                         const uint32_t* palette) {
+                         const uint32_t*) {
     uint8_t* out = reinterpret_cast<uint8_t*>(dst);
     int x = 0;
     switch (f.bytesperpixel) {
@@ -595,22 +594,8 @@ struct Loops {
         }
         for (; x < width; ++x) dst[x] = uint32_t{src[3 * x]} | uint32_t{src[3 * x + 1]} << 8 | uint32_t{src[3 * x + 2]} << 16;
         return true;
-      case 1:
-        if constexpr (I::hasShuffle) {
-          for (; x + 8 <= width; x += 8) storev(out + 4 * x, I::lookup8(src + x, palette));
-        }
-        // Eight indices read at once, so that no store can make the compiler read one again;
-        // entries stored two at a time, since stores are what such a loop waits on.
-        for (; x + 8 <= width; x += 8) {
-          uint64_t index;
-          std::memcpy(&index, src + x, 8);
-          for (int i = 0; i < 8; i += 2) {
-            const uint64_t pair = palette[(index >> (8 * i)) & 0xFF] | uint64_t{palette[(index >> (8 * i + 8)) & 0xFF]} << 32;
-            std::memcpy(dst + x + i, &pair, 8);
-          }
-        }
-        for (; x < width; ++x) dst[x] = palette[src[x]];
-        return true;
+      case 1:  // a palette lookup a pixel: nothing a vector does faster than the plain loop here
+        return false;
       default: return false;
     }
   }

@@ -230,8 +230,9 @@ TEST_P(VectorLoops, AgreeWithTheReferencesOnRandomCases) {
   }
 }
 
-// The present conversion of a row, against the plain conversion, for every length up to well
-// past a vector, with guard words after the row.
+// The present conversion of a row (through dxconvertrow, which takes the vector loop first),
+// against the plain conversion, for every length up to well past a vector, with guard words
+// after the row.
 TEST_P(VectorLoops, ConvertRowsAsThePlainConversion) {
   const auto [level, depth] = GetParam();
   PixelFormat format = testsupport::formatFor(depth);
@@ -245,11 +246,16 @@ TEST_P(VectorLoops, ConvertRowsAsThePlainConversion) {
     std::vector<uint8_t> row(size_t(width) * bytes);
     for (uint8_t& b : row) b = static_cast<uint8_t>(random.word());
     std::vector<uint32_t> vector(width + 9, 0xDEADBEEF), plain(width + 9, 0xDEADBEEF);
-    ASSERT_TRUE(simd::convertRow(row.data(), vector.data(), width, format, palette))
+    // At 8 bits a pixel is one palette lookup, which the plain loop does as fast.
+    ASSERT_EQ(simd::convertRow(row.data(), vector.data(), width, format, palette), bytes != 1)
         << levelAndDepth(level, depth) << " width " << width;
+    std::vector<uint32_t> viaShell(width + 9, 0xDEADBEEF);
+    dxconvertrow(row.data(), viaShell.data(), width, format, palette);
     simd::setLevel(Level::plain);
     dxconvertrow(row.data(), plain.data(), width, format, palette);
     simd::setLevel(level);
+    if (bytes == 1) vector = viaShell;
+    ASSERT_EQ(viaShell, plain) << levelAndDepth(level, depth) << " width " << width;
     ASSERT_EQ(vector, plain) << levelAndDepth(level, depth) << " width " << width;
   }
 }
