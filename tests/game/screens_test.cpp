@@ -218,6 +218,31 @@ TEST(BoardDrawing, RepaintsOnlyWhatIsOutOfDateAndDrawsMovingThingsWithTheLowerRo
     require(block.pixelY + iy >= 4 * 32, "the pixel lies in row 4");
     require(screenPixel(block.pixelX + ix, 32 + block.pixelY + iy) == picturePixel(picIce, ix, iy),
             "the block's lower part shows over row 4");
+
+    // Wonder cells: a generator's ice grows toward 32 x 32, an absorber's shrinks; both centred.
+    const BoardPhases phases = boardPhases(dx::dxtimems());
+    const int generatorTurn[3] = {picWonder3, picWonder2, picWonder1};
+    const int absorberTurn[3] = {picWonder1, picWonder2, picWonder3};
+    struct Wonder {
+      int value, halfSide, wonderPicture;
+    } wonders[] = {{816, 8, generatorTurn[phases.wonder]}, {920, 10, absorberTurn[phases.wonder]}};
+    for (const Wonder& w : wonders) {
+      board.cell[10][4] = w.value;
+      board.dirty[10][4] = 1;
+      drawBoard(board);
+      const int X = 4 * 32, Y = 32 + 10 * 32;
+      const int outside = 16 - w.halfSide - 1;
+      require(screenPixel(X + outside, Y + 16) == picturePixel(w.wonderPicture, outside, 16),
+              "the wonder picture shows around the ice of " + std::to_string(w.value));
+      const int inside = 16 - w.halfSide + 1;
+      require(screenPixel(X + inside, Y + 16) != picturePixel(w.wonderPicture, inside, 16),
+              "the ice reaches out to its size for " + std::to_string(w.value));
+      bool iceInMiddle = false;
+      for (int sy = 14; sy <= 18; ++sy)
+        for (int sx = 14; sx <= 18; ++sx)
+          iceInMiddle = iceInMiddle || screenPixel(X + 16, Y + 16) == picturePixel(picIce, sx, sy);
+      require(iceInMiddle, "the ice shows in the middle of " + std::to_string(w.value));
+    }
     std::_Exit(0);
   };
   expectScenario(scenario);
