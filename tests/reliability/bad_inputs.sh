@@ -20,6 +20,8 @@ cat >"$work/script.txt" <<'EOF'
 3000 keydown 0x3C
 3100 keyup 0x3C
 EOF
+# Return only: a set without floors must end by itself ("start" climbs past its last floor).
+head -n 2 "$work/script.txt" >"$work/return_only.txt"
 
 # The fixtures, built byte by byte.
 python3 - "$work/fixtures" "$song" <<'EOF'
@@ -88,7 +90,7 @@ run() {
   local name=$1 want_status=$2 want_err=$3
   shift 3
   set +e
-  (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/script.txt" \
+  (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/${script:-script.txt}" \
      XDG_DATA_HOME="$here/data" timeout 120 ./vardelin "$@" >"$here/out.txt" 2>"$here/err.txt")
   local status=$?
   set -e
@@ -116,9 +118,11 @@ open_failed() { echo "$caption: フロアファイル \"$1\" は開けません�
 not_valid() { echo "$caption: フロアファイル \"$1\" は正しくありません。"; }
 wrong_version="$caption: バージョンが違います。"
 
-# Floor-set files: case | fixture (- none, dir a folder, fifo a named pipe) | status | message.
+# Floor-set files: case | fixture (- none, dir a folder, fifo a named pipe) | status | message
+# (none: nothing on standard error; alone: nothing, and the run ends without F2).
 [ "$part" = floors ] && while IFS='|' read -r name fixture status message; do
   [ -n "$name" ] || continue
+  script=script.txt
   fresh
   case $fixture in
     -) ;;
@@ -131,6 +135,7 @@ wrong_version="$caption: バージョンが違います。"
     invalid) want=$(not_valid "$name") ;;
     version) want=$wrong_version ;;
     none) want= ;;
+    alone) want= script=return_only.txt ;;
   esac
   run "floor file $name" "$status" "$want" "$name"
 done <<'EOF'
@@ -142,8 +147,8 @@ eleven.flr|eleven.flr|1|invalid
 eleven_magic.flr|eleven_magic.flr|1|version
 magic_only.flr|magic_only.flr|1|version
 version2.flr|version2.flr|1|version
-count_minus_one.flr|count_minus_one.flr|0|none
-count_zero.flr|count_zero.flr|0|none
+count_minus_one.flr|count_minus_one.flr|0|alone
+count_zero.flr|count_zero.flr|0|alone
 count_huge.flr|count_huge.flr|1|invalid
 no_border.flr|no_border.flr|1|invalid
 blocks200.flr|blocks200.flr|0|none
