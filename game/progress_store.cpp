@@ -85,7 +85,8 @@ std::string recordPath() {
 std::string readRecordValue(const std::string& path, const std::string& section,
                             const std::string& key) {
   std::string text;
-  if (!readWholeFile(path, text)) return "0";
+  // Only a regular file is read: a pipe or a device there must not stall the start.
+  if (!fileExists(path) || !readWholeFile(path, text)) return "0";
   return iniRead(text, section, key).value_or("0");
 }
 
@@ -97,8 +98,10 @@ bool writeRecordValue(const std::string& path, const std::string& section, const
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   if (!makeFolders(folder)) return false;
   std::string text;
-  if (fileExists(path) && !readWholeFile(path, text))
-    return false;  // never clobber what we cannot read
+  struct stat info;
+  const bool present = stat(path.c_str(), &info) == 0;
+  if (present && !S_ISREG(info.st_mode)) return false;      // not a record file: leave it be
+  if (present && !readWholeFile(path, text)) return false;  // never clobber what we cannot read
   std::string updated = iniWrite(text, section, key, value);
 
   std::string temporary = path + ".XXXXXX";

@@ -205,6 +205,20 @@ TEST_F(RecordFile, AKeyThatWouldCorruptTheFileIsNotWritten) {
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
 }
 
+TEST_F(RecordFile, APipeOrAFolderInItsPlaceIsNeitherReadNorReplaced) {
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "/deep/er'").c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), "0");  // does not block
+  EXPECT_FALSE(writeRecordValue(path, "alice", "vardelin.exe", "1"));
+  struct stat info;
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+  EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), "0");
+  EXPECT_FALSE(writeRecordValue(path, "alice", "vardelin.exe", "1"));
+}
+
 TEST(RecordKey, BuiltinSetUsesTheProgramName) {
   EXPECT_EQ(recordKeyName(""), "vardelin.exe");
   EXPECT_EQ(recordKeyName("hard.flr"), "hard.flr");
