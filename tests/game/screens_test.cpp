@@ -494,6 +494,21 @@ TEST(Climb, ClearingAFloorWritesTheRecordOfTheNext) {
   expectScenario(scenario);
 }
 
+TEST(Climb, ClearingTheLastFloorOfAFileEndsTheClimb) {
+  auto scenario = [=] {
+    startSession(24);
+    loadSet({oneKickFloor}, "one.flr");
+    ClimbWatch watch;
+    watch.onCard = [] { pressNow(2500, key::right); };
+    onFrame = [&](const uint32_t* xrgb) { watch.see(xrgb); };
+    climbTower();  // returns: the floor after the last one would be due
+    require(watch.cards == 1, "one floor was played");
+    require(currentFloor == 2, "the climb went past the last floor");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 TEST(Climb, ClosingTheWindowMidFloorExitsWithZero) {
   auto scenario = [=] {
     startSession(16);
