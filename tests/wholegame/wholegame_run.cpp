@@ -9,8 +9,9 @@
 // stops with F2 once floor N is cleared (0, the default: play the whole set, through the
 // ending). --pace K keeps the virtual clock at most K times ahead of the real one: the music's
 // player thread ticks every 20 real milliseconds and takes a gap of more than 200 ms as a
-// stall, so only a paced run (K up to about 5) really plays its songs. Ends with status 0 only when the program ended by itself with status 0, every
-// floor played was cleared, and the progress record holds the highest floor reached.
+// stall, so only a paced run (K up to about 5) really plays its songs. Ends with status 0 only when
+// the program ended by itself with status 0, every floor played was cleared, and the progress
+// record holds the highest floor reached.
 #include <unistd.h>
 
 #include <chrono>
@@ -171,11 +172,11 @@ class Player {
       hold(kNone);
       return;
     }
-    if (now_ - log.startMs > 30u * 60u * 1000u) fail("floor %d not cleared in 30 minutes", log.floor);
+    if (now_ - log.startMs > 30u * 60u * 1000u)
+      fail("floor %d not cleared in 30 minutes", log.floor);
     play(log);
   }
 
-  bool stopped() const { return stopping_; }
   bool endingSeen() const { return endingSeen_; }
   const std::vector<FloorLog>& floors() const { return floors_; }
   // The highest floor whose title card was shown (the climb records it on reaching it).
@@ -188,7 +189,8 @@ class Player {
     const double realMs =
         std::chrono::duration<double, std::milli>(Clock::now() - realStart_).count();
     const double aheadMs = double(now_) / options_.pace - realMs;
-    if (aheadMs > 1) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(aheadMs));
+    if (aheadMs > 1)
+      std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(aheadMs));
   }
 
   // The floor's status bar (0, 128, 255, near enough at every depth: 8 bits makes green 109
@@ -320,7 +322,8 @@ class Player {
         [[fallthrough]];
       case Phase::walk:
         break;
-      case Phase::touched: return;
+      case Phase::touched:
+        return;
     }
     // Walking: the answer for the cell he is in or moving into (the rules ask when he
     // arrives). At the move's cell, standing, the kick (or the touch) goes in the next step.
@@ -391,13 +394,20 @@ bool parseOptions(int argc, char** argv, Options& o) {
     const std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!value) return false;
-    if (a == "--set") o.set = value;
-    else if (a == "--floors") o.stopAfterFloor = std::atoi(value);
-    else if (a == "--music") o.recordingMusic = std::strcmp(value, "synth") != 0;
-    else if (a == "--pace") o.pace = std::atoi(value);
-    else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
-    else if (a == "--bpp") o.bpp = std::atoi(value);
-    else return false;
+    if (a == "--set")
+      o.set = value;
+    else if (a == "--floors")
+      o.stopAfterFloor = std::atoi(value);
+    else if (a == "--music")
+      o.recordingMusic = std::strcmp(value, "synth") != 0;
+    else if (a == "--pace")
+      o.pace = std::atoi(value);
+    else if (a == "--seed")
+      o.seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+    else if (a == "--bpp")
+      o.bpp = std::atoi(value);
+    else
+      return false;
     ++i;
   }
   return true;
@@ -416,7 +426,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
     std::fprintf(stderr,
-                 "usage: wholegame_run [--set FILE] [--floors N] [--music recording|synth] [--seed S] [--bpp B]\n");
+                 "usage: wholegame_run [--set FILE] [--floors N] [--music recording|synth] [--seed "
+                 "S] [--bpp B]\n");
     return 2;
   }
   // A fresh progress record in a folder of our own.
@@ -444,12 +455,14 @@ int main(int argc, char** argv) {
   std::srand(options.seed);
 
   Player player(options);
-  dx::dxtestonpresent(
-      [&player](const uint32_t* xrgb, int width, int height) { player.onFrame(xrgb, width, height); });
+  dx::dxtestonpresent([&player](const uint32_t* xrgb, int width, int height) {
+    player.onFrame(xrgb, width, height);
+  });
 
   const auto realStart = Clock::now();
   char program[] = "vardelin";
-  std::string setPath = options.set.empty() ? std::string() : std::filesystem::absolute(options.set).string();
+  std::string setPath =
+      options.set.empty() ? std::string() : std::filesystem::absolute(options.set).string();
   char* programArgv[] = {program, setPath.data(), nullptr};
   const int status = runVardelin(setPath.empty() ? 1 : 2, programArgv);
   const double realSeconds = std::chrono::duration<double>(Clock::now() - realStart).count();
@@ -467,7 +480,8 @@ int main(int argc, char** argv) {
   for (const FloorLog& f : player.floors()) {
     const double real = std::chrono::duration<double>(f.realEnd - f.realStart).count();
     std::printf("%5d  %5d  %5d  %9.1f  %6.2f%s\n", f.floor, f.kicks, f.plans,
-                (f.endMs - f.startMs) / 1000.0, f.cleared ? real : 0.0, f.cleared ? "" : "  not cleared");
+                (f.endMs - f.startMs) / 1000.0, f.cleared ? real : 0.0,
+                f.cleared ? "" : "  not cleared");
     cleared += f.cleared;
   }
   const bool crystalLast = total > 0 && [&] {
@@ -484,8 +498,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wholegame: the ending was not reached\n");
     ok = false;
   }
-  const std::string record =
-      readRecordValue(recordPath(), loginName(), recordKeyName(recordKey));
+  const std::string record = readRecordValue(recordPath(), loginName(), recordKeyName(recordKey));
   const int reached = player.highestFloor();
   if (reached < 2 ? record != "0" : record != formatRecordValue(reached)) {
     std::fprintf(stderr, "wholegame: the record holds %s, not floor %d\n", record.c_str(), reached);
@@ -493,8 +506,7 @@ int main(int argc, char** argv) {
   }
   // Unpaced, the songs stall (see --pace) but every song's start still reaches the output.
   const int notes = countNoteOns(recording);
-  if (options.recordingMusic &&
-      (options.pace > 0 ? notes == 0 : recording.entries().empty())) {
+  if (options.recordingMusic && (options.pace > 0 ? notes == 0 : recording.entries().empty())) {
     std::fprintf(stderr, "wholegame: no music was played\n");
     ok = false;
   }
