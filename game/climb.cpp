@@ -10,12 +10,6 @@
 #include "game/screen_logic.h"
 #include "game/towermap.h"
 
-FloorMusic floorMusic(int floor, int floorCount, bool builtinSet) {
-  if (builtinSet && floor == floorCount) return {"MIDI_LASTFLOOR", "MIDIL_LASTFLOOR"};
-  const int k = (floor - 1) % 8 + 1;
-  return {"MIDI_" + std::to_string(k), "MIDIL_" + std::to_string(k)};
-}
-
 namespace {
 
 void raiseRecord() {

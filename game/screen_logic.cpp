@@ -30,6 +30,12 @@ std::string towerLabel(int n) {
   return text;
 }
 
+FloorMusic floorMusic(int floor, int floorCount, bool builtinSet) {
+  if (builtinSet && floor == floorCount) return {"MIDI_LASTFLOOR", "MIDIL_LASTFLOOR"};
+  const int k = (floor - 1) % 8 + 1;
+  return {"MIDI_" + std::to_string(k), "MIDIL_" + std::to_string(k)};
+}
+
 Way wantedWay(bool up, bool down, bool left, bool right) {
   int v = 0, h = 0;
   if (up) --v;

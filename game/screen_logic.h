@@ -15,6 +15,13 @@ std::string floorHeading(int n);
 // The tower map's label, the number right-aligned in three characters: "  7階".
 std::string towerLabel(int n);
 
+// The intro and loop songs of floor n: eight pairs in turn; the last floor of the built-in
+// set has its own.
+struct FloorMusic {
+  std::string intro, loop;
+};
+FloorMusic floorMusic(int floor, int floorCount, bool builtinSet);
+
 // ---- Steering ----
 
 // A direction of the board: each part -1, 0 or +1; none is (0, 0).

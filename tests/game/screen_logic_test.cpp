@@ -23,6 +23,27 @@ TEST(FloorTexts, NamesHeadingAndLabel) {
   EXPECT_EQ(towerLabel(50), " 50階");
 }
 
+TEST(FloorMusic, EightPairsInTurnAndTheTowerTopHasItsOwn) {
+  struct Case {
+    int floor, count;
+    bool builtin;
+    const char *intro, *loop;
+  } cases[] = {
+      {1, 50, true, "MIDI_1", "MIDIL_1"},
+      {8, 50, true, "MIDI_8", "MIDIL_8"},
+      {9, 50, true, "MIDI_1", "MIDIL_1"},
+      {49, 50, true, "MIDI_1", "MIDIL_1"},
+      {50, 50, true, "MIDI_LASTFLOOR", "MIDIL_LASTFLOOR"},
+      {50, 50, false, "MIDI_2", "MIDIL_2"},  // a file never gets the tower top's music
+      {1, 1, false, "MIDI_1", "MIDIL_1"},    // not even its only floor
+  };
+  for (const Case& c : cases) {
+    FloorMusic music = floorMusic(c.floor, c.count, c.builtin);
+    EXPECT_EQ(music.intro, c.intro) << c.floor;
+    EXPECT_EQ(music.loop, c.loop) << c.floor;
+  }
+}
+
 TEST(WantedWay, OppositeKeysCancelAndDiagonalsDoNothing) {
   struct Case {
     bool up, down, left, right;
