@@ -14,21 +14,22 @@ bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kF
 // The rules rely on a wall border; reading through these keeps a floor without one safe.
 int32_t cellValue(const Board& b, int x, int y) { return inGrid(x, y) ? b.cell[y][x] : Wall; }
 int32_t occupant(const Board& b, int x, int y) { return inGrid(x, y) ? b.occupancy[y][x] : -1; }
-void setOccupant(Board& b, int x, int y, int32_t slot) {
-  if (inGrid(x, y)) b.occupancy[y][x] = slot;
-}
 void markDirty(Board& b, int x, int y) {
   if (inGrid(x, y)) b.dirty[y][x] = 1;
 }
 
-// The four cells that a thing at this pixel position covers. The mage and the blocks only
-// ever move into cells inside the grid (outside counts as closed), so these stay inside.
+// The four cells that a thing at this pixel position covers: its corner cell, and the next
+// column and row when it stands between them (otherwise those marks fall on the same cells
+// again). The mage and the blocks only ever move into cells inside the grid (outside counts
+// as closed), so these stay inside.
 void markCovered(Board& b, int32_t px, int32_t py) {
-  const int x0 = px >> 5, y0 = py >> 5, x1 = (px + 31) >> 5, y1 = (py + 31) >> 5;
-  b.dirty[y0][x0] = 1;
-  b.dirty[y0][x1] = 1;
-  b.dirty[y1][x0] = 1;
-  b.dirty[y1][x1] = 1;
+  uint8_t* corner = &b.dirty[0][0] + (py >> 5) * kFloorWidth + (px >> 5);
+  const int right = (px & 31) != 0;
+  const int below = (py & 31) != 0 ? kFloorWidth : 0;
+  corner[0] = 1;
+  corner[right] = 1;
+  corner[below] = 1;
+  corner[right + below] = 1;
 }
 
 bool aligned(int32_t px, int32_t py) { return ((px | py) & 31) == 0; }
@@ -113,43 +114,73 @@ void moveMage(Board& b) {
   if (aligned(m.pixelX, m.pixelY)) m.dx = m.dy = 0;
 }
 
+// What the block pass reads over and over, worked out once per step: the grid as flat rows
+// and the mage's cell as an index into them (-1 when he stands outside the grid). The mage
+// does not move during the pass.
+struct BlockPass {
+  Board& board;
+  int32_t* cells;
+  int32_t* occupancy;
+  int kicked;
+  int mageCell;
+};
+
+BlockPass blockPassOf(Board& b, int kicked) {
+  const Mage& m = b.mage;
+  const int mageCell = inGrid(m.cellX, m.cellY) ? m.cellY * kFloorWidth + m.cellX : -1;
+  return {b, &b.cell[0][0], &b.occupancy[0][0], kicked, mageCell};
+}
+
+// The block test of the pass: the same answer as closedToBlocks, without branches once the
+// cell is known to be inside the grid.
+inline bool closedInPass(const BlockPass& pass, int x, int y) {
+  if (unsigned(x) >= unsigned(kFloorWidth) || unsigned(y) >= unsigned(kFloorHeight)) return true;
+  const int i = y * kFloorWidth + x;
+  const int32_t v = pass.cells[i];
+  return (pass.occupancy[i] != -1) | (v == Wall) | isGenerator(v) | (i == pass.mageCell);
+}
+
 // C, for a block standing aligned in its cell: fires, arrows and waiting. Returns false when
-// the block is gone or is left unchanged for this step.
-bool decideBlock(Board& b, int slot, bool isKicked) {
-  Block& k = b.blocks[slot];
+// the block is gone or is left unchanged for this step. A live block always stands inside
+// the grid, and a cell that is open to blocks is inside it too.
+bool decideBlock(const BlockPass& pass, Block& k, int slot) {
+  Board& b = pass.board;
   const int x = k.cellX;
   const int y = k.cellY;
-  int32_t& v = b.cell[y][x];  // a live block always stands inside the grid
-  if (v == Fire) {
-    v = Empty;
+  const int here = y * kFloorWidth + x;
+  const int32_t under = pass.cells[here];
+  if (under == Fire) {
+    pass.cells[here] = Empty;
     --b.firesLeft;
     if (!k.gold) {
-      clearSlot(b, slot);
-      setOccupant(b, x, y, -1);
-      markDirty(b, x, y);
+      k = Block{};
+      pass.occupancy[here] = -1;
+      b.dirty[y][x] = 1;
       return false;
     }
   }
-  Direction f = arrowOf(v);
-  bool waits = !f.none();
-  if (!waits) {
-    f = {k.dx, k.dy};
-    waits = isGenerator(v);
+  // An arrow turns the block and makes it wait while its way is closed; a block that has
+  // just come out of a generator waits too.
+  Direction f{k.dx, k.dy};
+  bool waits = isGenerator(under);
+  if (under >= ArrowUp && under <= ArrowRight) {
+    f = arrowOf(under);
+    waits = true;
   }
-  if (closedToBlocks(b, x + f.dx, y + f.dy)) {
-    if (waits && !isKicked) return false;
-    if (waits) {
-      f = {k.dx, k.dy};
-      if (closedToBlocks(b, x + f.dx, y + f.dy)) return false;
-    } else {
+  if (closedInPass(pass, x + f.dx, y + f.dy)) {
+    if (!waits) {
       f = kNone;
+    } else if (slot != pass.kicked || closedInPass(pass, x + k.dx, y + k.dy)) {
+      return false;  // waits, direction kept; a kicked block tries the kick's way first
+    } else {
+      f = {k.dx, k.dy};
     }
   }
   k.dx = f.dx;
   k.dy = f.dy;
   if (!f.none()) {
-    setOccupant(b, x, y, -1);
-    setOccupant(b, x + f.dx, y + f.dy, slot);
+    pass.occupancy[here] = -1;
+    pass.occupancy[here + f.dy * kFloorWidth + f.dx] = slot;
     k.cellX = x + f.dx;
     k.cellY = y + f.dy;
   }
@@ -157,12 +188,32 @@ bool decideBlock(Board& b, int slot, bool isKicked) {
 }
 
 // C, for one block with a direction: 8 pixels of motion, deciding first when aligned.
-inline void moveBlock(Board& b, int slot, bool isKicked) {
-  Block& k = b.blocks[slot];
-  if (aligned(k.pixelX, k.pixelY) && !decideBlock(b, slot, isKicked)) return;
-  markCovered(b, k.pixelX, k.pixelY);
-  k.pixelX += 8 * k.dx;
-  k.pixelY += 8 * k.dy;
+inline void moveBlock(const BlockPass& pass, Block& k, int slot) {
+  if (aligned(k.pixelX, k.pixelY) && !decideBlock(pass, k, slot)) return;
+  const int32_t px = k.pixelX, py = k.pixelY, dx = k.dx, dy = k.dy;
+  markCovered(pass.board, px, py);
+  k.pixelX = px + 8 * dx;
+  k.pixelY = py + 8 * dy;
+}
+
+bool moving(const Block& k) { return (k.dx | k.dy) != 0; }
+
+// C: every block with a direction, in slot order, the kicked one last. Most slots hold a
+// resting block or none, so they are looked at four at a time and a group in which nothing
+// moves is passed over in one test. Handling a block changes no other block's direction,
+// so a group's test stays true while its blocks are handled.
+void moveBlocks(Board& b, int kicked) {
+  static_assert(kMaxBlocks % 4 == 0);
+  const BlockPass pass = blockPassOf(b, kicked);
+  Block* k = b.blocks;
+  for (int group = 0; group < kMaxBlocks; group += 4) {
+    const int32_t groupWays = k[group].dx | k[group].dy | k[group + 1].dx | k[group + 1].dy |
+                              k[group + 2].dx | k[group + 2].dy | k[group + 3].dx | k[group + 3].dy;
+    if (groupWays == 0) continue;
+    for (int slot = group; slot < group + 4; ++slot)
+      if (moving(k[slot]) && slot != kicked) moveBlock(pass, k[slot], slot);
+  }
+  if (kicked >= 0 && moving(k[kicked])) moveBlock(pass, k[kicked], kicked);
 }
 
 int firstFreeSlot(const Board& b) {
@@ -300,25 +351,21 @@ bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
     if (decideMage(board, wanted, kicked)) return true;
   }
   moveMage(board);
-  for (int slot = 0; slot < kMaxBlocks; ++slot) {
-    const Block& k = board.blocks[slot];
-    if ((k.dx | k.dy) != 0 && slot != kicked) moveBlock(board, slot, false);
-  }
-  if (kicked >= 0 && (board.blocks[kicked].dx | board.blocks[kicked].dy) != 0)
-    moveBlock(board, kicked, true);
-  // Most floors hold few wonder cells or none; a quick count over the grid (which the
-  // compiler does several cells at a time) skips the rest of D when there are none.
+  moveBlocks(board, kicked);
+  // Most floors hold few wonder cells or none. Every tile code is below 512 and every wonder
+  // cell above it, so one OR over the grid (which the compiler does several cells at a time)
+  // tells when there is nothing for D to do; a negative value also sends it on to look.
   const int32_t* cells = &board.cell[0][0];
-  int32_t highest = 0;
-  for (int i = 0; i < kFloorWidth * kFloorHeight; ++i)
-    highest = cells[i] > highest ? cells[i] : highest;
-  if (highest < kGeneratorFirst) return false;
-  for (int y = 0; y < kFloorHeight; ++y) {
-    for (int x = 0; x < kFloorWidth; ++x) {
-      const int32_t v = board.cell[y][x];
-      if (isGenerator(v)) runGenerator(board, x, y, random);
-      else if (isAbsorber(v)) runAbsorber(board, x, y);
-    }
+  constexpr int kCells = kFloorWidth * kFloorHeight;
+  uint32_t bits = 0;
+  for (int i = 0; i < kCells; ++i) bits |= uint32_t(cells[i]);
+  if (bits < 512) return false;
+  for (int i = 0; i < kCells; ++i) {
+    const int32_t v = cells[i];
+    if (v < kGeneratorFirst) continue;  // most cells, in one test
+    const int x = i % kFloorWidth, y = i / kFloorWidth;
+    if (isGenerator(v)) runGenerator(board, x, y, random);
+    else if (isAbsorber(v)) runAbsorber(board, x, y);
   }
   return false;
 }
