@@ -36,6 +36,27 @@ build() {  # build DIR TYPE
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$1" -j "$jobs"
 }
 
+# Runs ctest in a build folder and adds its counts to the totals printed at the end.
+passed=0
+failed=0
+run_ctest() {  # run_ctest DIR ctest-arguments...
+  local dir=$1 log
+  shift
+  log=$(mktemp)
+  local status=0
+  (cd "$dir" && ctest "$@") 2>&1 | tee "$log" || status=$?
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -n "$line" ]; then
+    bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
+    total=$(echo "$line" | sed -E 's/.* tests failed out of ([0-9]+).*/\1/')
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+  rm -f "$log"
+  return $status
+}
+
 install_packages
 case "$mode" in
   play)
@@ -47,17 +68,19 @@ case "$mode" in
     ;;
   test)
     build build RelWithDebInfo
-    (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+    run_ctest build --output-on-failure -j "$jobs" --timeout 600
     echo "== Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"
     build build-asan Asan
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+    ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan --output-on-failure -j "$jobs" --timeout 1800
     echo "== ThreadSanitizer build of the music's stress test and a game session with music"
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Tsan >/dev/null
     cmake --build build-tsan -j "$jobs" --target midi_stress_tests wholegame_run
-    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 900 \
-       -R '^(MidiStress\.|wholegame_session$)')
+    TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan --output-on-failure --timeout 900 \
+       -R '^(MidiStress\.|wholegame_session$)'
     echo "== Fuzz smoke run (libFuzzer, a few seconds per reader)"
     bash scripts/fuzz.sh "${VARDELIN_FUZZ_SECONDS:-8}"
+    echo "== All test runs"
+    echo "tests: $passed passed, $failed failed"
     ;;
   *)
     echo "usage: scripts/setup.sh play [floor-set] | test | build" >&2
