@@ -6,13 +6,14 @@
 # memcpy, pixman and SDL (bench/frame); one frame of play on the busiest floor (bench/board);
 # start-up to the first lit frame; processor use of the real program under Xvfb over 30 s per
 # state (bench/report/cpu.sh); the solver over the built-in set on one core. --quick shortens
-# every measurement (for trying the script, not for figures). Takes about five minutes.
+# every measurement (for trying the script, not for figures). Takes about eight minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 quick=
 if [ "${1:-}" = --quick ]; then quick=1; shift; fi
-build=${1:-$here/build-report}
-seconds=30 repetitions=5 mintime=0.3 starts=7
+# Absolute, since the program moves to its own folder when it starts.
+build=$(realpath -m "${1:-$here/build-report}")
+seconds=30 repetitions=3 mintime=0.3 starts=7
 if [ -n "$quick" ]; then seconds=5 repetitions=1 mintime=0.05 starts=3; fi
 
 out=$build/report

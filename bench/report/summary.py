@@ -134,7 +134,7 @@ def measures_section(m):
             continue
         base = key.rsplit(".music", 1)[0]
         parts = "" if key.endswith(".music") else (
-            f"   (main thread {m.get(base + '.main', 0):.1f}, software renderer {m.get(base + '.renderer', 0):.1f},"
+            f"   (main thread {m.get(base + '.main', 0):.1f}, Mesa's GL threads {m.get(base + '.renderer', 0):.1f},"
             f" music {m.get(base + '.music', 0):.1f})")
         print(f"  {label:<30}{m[key]:7.2f} %  goal < {limit:g} %  {check(label, m[key] < limit)}{parts}")
     if "startup.first_frame_ms" in m:
