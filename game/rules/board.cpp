@@ -19,17 +19,22 @@ void markDirty(Board& b, int x, int y) {
 }
 
 // The four cells that a thing at this pixel position covers: its corner cell, and the next
-// column and row when it stands between them (otherwise those marks fall on the same cells
-// again). The mage and the blocks only ever move into cells inside the grid (outside counts
-// as closed), so these stay inside.
-void markCovered(Board& b, int32_t px, int32_t py) {
+// column and row when it stands between them. A thing moving along a row or a column covers
+// at most two, the corner and the far one; the other two are stored only when it stands
+// between both. The mage and the blocks only ever move into cells inside the grid (outside
+// counts as closed), so these stay inside.
+inline void markCovered(Board& b, int32_t px, int32_t py) {
   uint8_t* corner = &b.dirty[0][0] + (py >> 5) * kFloorWidth + (px >> 5);
-  const int right = (px & 31) != 0;
-  const int below = (py & 31) != 0 ? kFloorWidth : 0;
+  // Plain arithmetic, not tests: which of the two a moving block needs changes from block to
+  // block, too often for a branch to be foreseen.
+  const int right = ((px + 31) >> 5) - (px >> 5);
+  const int below = (((py + 31) >> 5) - (py >> 5)) * kFloorWidth;
   corner[0] = 1;
-  corner[right] = 1;
-  corner[below] = 1;
   corner[right + below] = 1;
+  if (right * below != 0) {  // one test: never true for a block or the mage in their moves
+    corner[right] = 1;
+    corner[below] = 1;
+  }
 }
 
 bool aligned(int32_t px, int32_t py) { return ((px | py) & 31) == 0; }
@@ -137,13 +142,13 @@ inline bool closedInPass(const BlockPass& pass, int x, int y) {
   if (unsigned(x) >= unsigned(kFloorWidth) || unsigned(y) >= unsigned(kFloorHeight)) return true;
   const int i = y * kFloorWidth + x;
   const int32_t v = pass.cells[i];
-  return (pass.occupancy[i] != -1) | (v == Wall) | isGenerator(v) | (i == pass.mageCell);
+  return pass.occupancy[i] != -1 || v == Wall || isGenerator(v) || i == pass.mageCell;
 }
 
 // C, for a block standing aligned in its cell: fires, arrows and waiting. Returns false when
 // the block is gone or is left unchanged for this step. A live block always stands inside
 // the grid, and a cell that is open to blocks is inside it too.
-bool decideBlock(const BlockPass& pass, Block& k, int slot) {
+inline bool decideBlock(const BlockPass& pass, Block& k, int slot) {
   Board& b = pass.board;
   const int x = k.cellX;
   const int y = k.cellY;
