@@ -116,8 +116,10 @@ void dxpresent() {
     SDL_GetRendererOutputSize(p.renderer, &outw, &outh);
     const Viewport v = dxfitviewport(outw, outh, dxstate.dxwidth, dxstate.dxheight);
     const SDL_Rect target{v.x, v.y, v.w, v.h};
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
+    if (v.x > 0 || v.y > 0 || v.w < outw || v.h < outh) {  // black bars beside the picture
+      SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+      SDL_RenderClear(p.renderer);
+    }
     SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
     SDL_RenderPresent(p.renderer);
   }
