@@ -357,20 +357,21 @@ bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
   }
   moveMage(board);
   moveBlocks(board, kicked);
-  // Most floors hold few wonder cells or none. Every tile code is below 512 and every wonder
-  // cell above it, so one OR over the grid (which the compiler does several cells at a time)
-  // tells when there is nothing for D to do; a negative value also sends it on to look.
-  const int32_t* cells = &board.cell[0][0];
-  constexpr int kCells = kFloorWidth * kFloorHeight;
-  uint32_t bits = 0;
-  for (int i = 0; i < kCells; ++i) bits |= uint32_t(cells[i]);
-  if (bits < 512) return false;
-  for (int i = 0; i < kCells; ++i) {
-    const int32_t v = cells[i];
-    if (v < kGeneratorFirst) continue;  // most cells, in one test
-    const int x = i % kFloorWidth, y = i / kFloorWidth;
-    if (isGenerator(v)) runGenerator(board, x, y, random);
-    else if (isAbsorber(v)) runAbsorber(board, x, y);
+  // D. Wonder cells are few, most rows hold none. Every tile code is below 512 and every
+  // wonder cell above it, so one OR over a row (which the compiler does several cells at a
+  // time) tells when the row can be passed over; a negative value also sends it on to look.
+  // A wonder cell changes only its own value, and keeps it a wonder cell's.
+  for (int y = 0; y < kFloorHeight; ++y) {
+    const int32_t* row = board.cell[y];
+    uint32_t bits = 0;
+    for (int x = 0; x < kFloorWidth; ++x) bits |= uint32_t(row[x]);
+    if (bits < 512) continue;
+    for (int x = 0; x < kFloorWidth; ++x) {
+      const int32_t v = row[x];
+      if (v < kGeneratorFirst) continue;  // most cells, in one test
+      if (isGenerator(v)) runGenerator(board, x, y, random);
+      else if (isAbsorber(v)) runAbsorber(board, x, y);
+    }
   }
   return false;
 }
