@@ -18,22 +18,21 @@ void markDirty(Board& b, int x, int y) {
   if (inGrid(x, y)) b.dirty[y][x] = 1;
 }
 
-// The four cells that a thing at this pixel position covers: its corner cell, and the next
-// column and row when it stands between them. A thing moving along a row or a column covers
-// at most two, the corner and the far one; the other two are stored only when it stands
-// between both. The mage and the blocks only ever move into cells inside the grid (outside
-// counts as closed), so these stay inside.
+// The four cells that a thing at this pixel position covers: the cell of its top-left
+// corner, that of its bottom-right corner, and the other two corners' cells, which are the
+// same two again unless it stands between both columns and rows (which no move makes). The
+// mage and the blocks only ever move into cells inside the grid (outside counts as closed),
+// so these stay inside.
 inline void markCovered(Board& b, int32_t px, int32_t py) {
-  uint8_t* corner = &b.dirty[0][0] + (py >> 5) * kFloorWidth + (px >> 5);
-  // Plain arithmetic, not tests: which of the two a moving block needs changes from block to
-  // block, too often for a branch to be foreseen.
-  const int right = ((px + 31) >> 5) - (px >> 5);
-  const int below = (((py + 31) >> 5) - (py >> 5)) * kFloorWidth;
-  corner[0] = 1;
-  corner[right + below] = 1;
-  if (right * below != 0) {  // one test: never true for a block or the mage in their moves
-    corner[right] = 1;
-    corner[below] = 1;
+  uint8_t* dirty = &b.dirty[0][0];
+  const int left = px >> 5, top = py >> 5, right = (px + 31) >> 5, bottom = (py + 31) >> 5;
+  dirty[top * kFloorWidth + left] = 1;
+  dirty[bottom * kFloorWidth + right] = 1;
+  // One test, not two: whether a moving thing stands between columns or between rows
+  // changes too often for a branch on each to be foreseen.
+  if ((px & 31) * (py & 31) != 0) {
+    dirty[top * kFloorWidth + right] = 1;
+    dirty[bottom * kFloorWidth + left] = 1;
   }
 }
 
