@@ -1,6 +1,7 @@
 // The floor rules: building a board from a floor and advancing it by one step.
 #include "game/rules/board.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -135,8 +136,8 @@ BlockPass blockPassOf(Board& b, int kicked) {
   return {b, &b.cell[0][0], &b.occupancy[0][0], kicked, mageCell};
 }
 
-// The block test of the pass: the same answer as closedToBlocks, without branches once the
-// cell is known to be inside the grid.
+// The block test of the pass: the same answer as closedToBlocks, read from the flat rows and
+// against the mage's cell worked out once.
 inline bool closedInPass(const BlockPass& pass, int x, int y) {
   if (unsigned(x) >= unsigned(kFloorWidth) || unsigned(y) >= unsigned(kFloorHeight)) return true;
   const int i = y * kFloorWidth + x;
@@ -200,21 +201,31 @@ inline void moveBlock(const BlockPass& pass, Block& k, int slot) {
   k.pixelY = py + 8 * dy;
 }
 
-bool moving(const Block& k) { return (k.dx | k.dy) != 0; }
+// A block's direction as one word, nonzero exactly when it moves: the scan for moving blocks
+// then reads one word a slot.
+static_assert(offsetof(Block, dy) == offsetof(Block, dx) + sizeof(int32_t));
+uint64_t wayWord(const Block& k) {
+  uint64_t word;
+  std::memcpy(&word, reinterpret_cast<const char*>(&k) + offsetof(Block, dx), sizeof word);
+  return word;
+}
+
+bool moving(const Block& k) { return wayWord(k) != 0; }
 
 // C: every block with a direction, in slot order, the kicked one last. Most slots hold a
-// resting block or none, so they are looked at four at a time and a group in which nothing
+// resting block or none, so they are looked at eight at a time and a group in which nothing
 // moves is passed over in one test. Handling a block changes no other block's direction,
 // so a group's test stays true while its blocks are handled.
 void moveBlocks(Board& b, int kicked) {
-  static_assert(kMaxBlocks % 4 == 0);
+  static_assert(kMaxBlocks % 8 == 0);
   const BlockPass pass = blockPassOf(b, kicked);
   Block* k = b.blocks;
-  for (int group = 0; group < kMaxBlocks; group += 4) {
-    const int32_t groupWays = k[group].dx | k[group].dy | k[group + 1].dx | k[group + 1].dy |
-                              k[group + 2].dx | k[group + 2].dy | k[group + 3].dx | k[group + 3].dy;
+  for (int group = 0; group < kMaxBlocks; group += 8) {
+    const Block* g = k + group;
+    const uint64_t groupWays = wayWord(g[0]) | wayWord(g[1]) | wayWord(g[2]) | wayWord(g[3]) |
+                               wayWord(g[4]) | wayWord(g[5]) | wayWord(g[6]) | wayWord(g[7]);
     if (groupWays == 0) continue;
-    for (int slot = group; slot < group + 4; ++slot)
+    for (int slot = group; slot < group + 8; ++slot)
       if (moving(k[slot]) && slot != kicked) moveBlock(pass, k[slot], slot);
   }
   if (kicked >= 0 && moving(k[kicked])) moveBlock(pass, k[kicked], kicked);
