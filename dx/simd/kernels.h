@@ -223,6 +223,22 @@ struct Loops {
       return reinterpret_cast<B>(lo | hi) & channels.at(k);
     }
   };
+  // 16 bits in the two usual layouts, with the field positions known to the compiler: the top
+  // field of 5-6-5 needs no mask, the bottom one no shift.
+  template <int RedShift, int GreenBits>
+  struct FillAlpha16Fixed {
+    uint16_t keep, red, green, blue;  // the old pixel's weight; the colour's fields times theirs
+    bool row(int) { return true; }
+    B word(B ob, int) const {
+      constexpr int greenMax = (1 << GreenBits) - 1;
+      const W o = reinterpret_cast<W>(ob);
+      const W redField = RedShift + 5 == 16 ? o >> RedShift : (o >> RedShift) & 31;  // 5-5-5: not the top bit
+      const W r = ((redField * keep + red) >> 10) << RedShift;
+      const W g = (((o >> 5) & greenMax) * keep + green) >> 10 << 5;
+      const W b = ((o & 31) * keep + blue) >> 10;
+      return reinterpret_cast<B>(r | g | b);
+    }
+  };
   // 16 bits: the fields of each pixel in its 16-bit lane.
   struct FillAlpha16 {
     FieldBlend f;
@@ -273,8 +289,18 @@ struct Loops {
       }
       case 2: {
         if (!smallFields(l)) return false;
-        FillAlpha16 op{fieldBlend(l, colour, w)};
-        fillRows(t, 2, op);
+        const FieldBlend f = fieldBlend(l, colour, w);
+        const bool blueLow = l.blue.shift == 0 && l.blue.bits == 5 && l.green.shift == 5;
+        if (blueLow && l.red.shift == 11 && l.red.bits == 5 && l.green.bits == 6) {
+          FillAlpha16Fixed<11, 6> op{f.keep, f.weighted[0], f.weighted[1], f.weighted[2]};
+          fillRows(t, 2, op);
+        } else if (blueLow && l.red.shift == 10 && l.red.bits == 5 && l.green.bits == 5) {
+          FillAlpha16Fixed<10, 5> op{f.keep, f.weighted[0], f.weighted[1], f.weighted[2]};
+          fillRows(t, 2, op);
+        } else {
+          FillAlpha16 op{f};
+          fillRows(t, 2, op);
+        }
         return true;
       }
       default: {
