@@ -387,6 +387,22 @@ struct Loops {
       return select(nonZeroPixels(s, channels, 2), mixed, d);
     }
   };
+  // 16 bits in the two usual layouts, field positions fixed at compile time.
+  template <int RedShift, int GreenBits>
+  struct PutAlpha16Fixed {
+    uint16_t w;
+    B channels;
+    bool row(int) { return true; }
+    W mixField(W xd, W xs) const { return ((xd << 5) + (xs - xd) * w) >> 5; }
+    B word(B db, B sb, int) const {
+      constexpr uint16_t greenMax = (1 << GreenBits) - 1;
+      const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
+      const W r = mixField((d >> RedShift) & 31, (s >> RedShift) & 31) << RedShift;
+      const W g = mixField((d >> 5) & greenMax, (s >> 5) & greenMax) << 5;
+      const W b = mixField(d & 31, s & 31);
+      return select(nonZeroPixels(sb, channels, 2), reinterpret_cast<B>(r | g | b), db);
+    }
+  };
   // 8 bits: even and odd pixels each in a 16-bit lane.
   struct PutAlpha8 {
     FieldMix f;
@@ -458,8 +474,18 @@ struct Loops {
       }
       case 2: {
         if (!smallFields(l)) return false;
-        PutAlpha16 op{mix(l, w), tile(l.channelmask, 2).at(0)};
-        putRows(t, s, 2, op);
+        const B channels = tile(l.channelmask, 2).at(0);
+        const bool blueLow = l.blue.shift == 0 && l.blue.bits == 5 && l.green.shift == 5;
+        if (blueLow && l.red.shift == 11 && l.red.bits == 5 && l.green.bits == 6) {
+          PutAlpha16Fixed<11, 6> op{static_cast<uint16_t>(w.a), channels};
+          putRows(t, s, 2, op);
+        } else if (blueLow && l.red.shift == 10 && l.red.bits == 5 && l.green.bits == 5) {
+          PutAlpha16Fixed<10, 5> op{static_cast<uint16_t>(w.a), channels};
+          putRows(t, s, 2, op);
+        } else {
+          PutAlpha16 op{mix(l, w), channels};
+          putRows(t, s, 2, op);
+        }
         return true;
       }
       case 4: {
