@@ -59,12 +59,6 @@ bool closedToMage(const Board& b, int x, int y) {
   const int32_t v = valueAt(b, x, y);
   return v == Wall || v == Fire || v >= kGeneratorFirst;
 }
-bool hasGenerators(const Board& b) {
-  for (const auto& row : b.cell)
-    for (const int32_t v : row)
-      if (v >= kGeneratorFirst && v <= kGeneratorLast) return true;
-  return false;
-}
 
 // The way the mage walks from where he stands to a cell, as the rules move him: an arrow
 // carries him on unless the cell it points to is closed, and then he is asked again.
@@ -280,7 +274,7 @@ class Player {
   // Takes the next move of the plan from a rest state, planning afresh when the floor has
   // generators (the blocks they make go their own random ways) or the plan no longer fits.
   void beginMove(FloorLog& log) {
-    const bool live = hasGenerators(board);
+    const bool live = solver::hasGenerators(board);
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (live || next_ >= plan_.size() || attempt > 0) replan(log);
       move_ = plan_[next_++];

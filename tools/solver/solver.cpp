@@ -135,13 +135,6 @@ bool settle(Board& b, RandomSource random, int maxSteps, long& steps,
   return false;
 }
 
-bool floorHasGenerators(const Board& b) {
-  for (const auto& row : b.cell)
-    for (const int32_t v : row)
-      if (v >= kGeneratorFirst && v <= kGeneratorLast) return true;
-  return false;
-}
-
 // Rest states, stored compactly: the mage, the blocks by slot, and the cells that change.
 class StateStore {
  public:
@@ -348,6 +341,13 @@ bool playMove(Board& b, const Move& move, RandomSource random, int maxSettleStep
 
 }  // namespace
 
+bool hasGenerators(const Board& board) {
+  for (const auto& row : board.cell)
+    for (const int32_t v : row)
+      if (v >= kGeneratorFirst && v <= kGeneratorLast) return true;
+  return false;
+}
+
 bool hasGenerators(const FLOORDATA& floor) {
   for (const auto& row : floor.tiles)
     for (const uint8_t c : row)
@@ -377,7 +377,7 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
     for (const int32_t v : row) crystalFloor |= v == Crystal;
   auto estimate = [&](const Board& b) { return crystalFloor ? 0 : firesEstimate(b); };
   std::vector<int> depth;
-  const bool walkForReal = floorHasGenerators(start) || limits.walkAlways;
+  const bool walkForReal = hasGenerators(start) || limits.walkAlways;
   Reach reach;
   computeReach(start, reach);
   const uint64_t startKey = stateKey(start, reach);

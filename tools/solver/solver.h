@@ -84,7 +84,9 @@ Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool rep
 // touched by the end.
 bool replayAnswers(const FLOORDATA& floor, const std::vector<Direction>& answers, uint64_t seed);
 
+// Whether the floor (or the live board) has a wonder cell that makes ice.
 bool hasGenerators(const FLOORDATA& floor);
+bool hasGenerators(const Board& board);
 
 // The whole check of one floor: search, then proof (20 seeds with replanning on floors with
 // generators).
