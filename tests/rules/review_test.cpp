@@ -92,6 +92,26 @@ TEST(Crystal, CarriedOntoTheCrystalReportsWithoutAsking) {
   EXPECT_EQ(r.board.mage.pixelX, 64);
 }
 
+// A block just out of a generator whose way closes waits there with its way kept, while the
+// generator counts on, and leaves as soon as the way opens.
+TEST(StepOrder, NewBlockWaitsOnItsGeneratorUntilTheWayOpens) {
+  RulesBoard r(floorOf({"WWWWW", "WWG.W", "WW.MW", "WWWWW"}));
+  r.randomValue = 1;  // right, toward (3, 1)
+  r.steps(100);
+  ASSERT_EQ(r.liveBlocks(), 1);
+  r.player.script = {kUp};  // the mage takes (3, 1) before the new block decides
+  r.step();
+  const Block& k = r.board.blocks[0];
+  EXPECT_EQ(k.pixelX, 64);
+  EXPECT_EQ(k.dx, 1);
+  EXPECT_EQ(r.board.cell[1][2], 897);
+  r.steps(15);
+  EXPECT_EQ(k.pixelX, 64);
+  r.walk(kDown);
+  EXPECT_EQ(r.board.occupancy[1][3], 0);
+  EXPECT_NE(r.blockAt(3, 1), nullptr);
+}
+
 // After the dirty flags are cleared, one step marks exactly the cells around the mage (even
 // at rest), the cells a moving or stopping block covers, every generator, and an absorber only
 // while its ice shrinks; a waiting block marks nothing.
