@@ -10,25 +10,15 @@
 #include "dx/effects/effects.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
+#include "backbuffer_fixture.h"
 
 namespace {
 
 using namespace dx;
 using testsupport::Depth;
 
-class Effects : public ::testing::Test {
+class Effects : public BackBufferTest {
  protected:
-  void open(Depth d, int w = 16, int h = 16) { testsupport::openDisplay(d, w, h); }
-  void TearDown() override { testsupport::closeDisplay(); }
-  static uint32_t pixel(int x, int y) { return dxreadpixel(*dxbackbuffer, x, y); }
-  static void set(int x, int y, uint32_t v) { dxwritepixel(*dxbackbuffer, x, y, v); }
-  static void paint(uint32_t v) {
-    for (int y = 0; y < dxbackbuffer->height; ++y)
-      for (int x = 0; x < dxbackbuffer->width; ++x) set(x, y, v);
-  }
-  static std::vector<uint8_t> snapshot() {
-    return {dxbackbuffer->pixels, dxbackbuffer->pixels + size_t(dxbackbuffer->pitch) * dxbackbuffer->height};
-  }
   // A bitmap of w x h, every pixel v.
   static dxBitmap* bitmap(int w, int h, uint32_t v) {
     dxBitmap* b = dxcreate(w, h);

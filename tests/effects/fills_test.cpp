@@ -9,25 +9,15 @@
 #include "dx/effects/fill.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
+#include "backbuffer_fixture.h"
 
 namespace {
 
 using namespace dx;
 using testsupport::Depth;
 
-class Fills : public ::testing::Test {
+class Fills : public BackBufferTest {
  protected:
-  void open(Depth d, int w = 16, int h = 16) { testsupport::openDisplay(d, w, h); }
-  void TearDown() override { testsupport::closeDisplay(); }
-  static uint32_t pixel(int x, int y) { return dxreadpixel(*dxbackbuffer, x, y); }
-  static void set(int x, int y, uint32_t v) { dxwritepixel(*dxbackbuffer, x, y, v); }
-  static void paint(uint32_t v) {
-    for (int y = 0; y < dxbackbuffer->height; ++y)
-      for (int x = 0; x < dxbackbuffer->width; ++x) set(x, y, v);
-  }
-  static std::vector<uint8_t> snapshot() {
-    return {dxbackbuffer->pixels, dxbackbuffer->pixels + size_t(dxbackbuffer->pitch) * dxbackbuffer->height};
-  }
   // The columns of row y that hold v, as a string of '#' and '.'.
   static std::string row(int y, uint32_t v, int width) {
     std::string s;
