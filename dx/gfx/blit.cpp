@@ -72,6 +72,19 @@ int copyPart(Picture* picture, int64_t x, int64_t y, int64_t sx, int64_t sy, int
   return 0;
 }
 
+// The whole picture's pixels at (x, y) of the back buffer when it lies wholly inside the clip
+// and the clip inside the back buffer (the common case of a board tile); else null.
+uint8_t* unclippedTarget(const Picture& p, int x, int y) {
+  const Rect& c = dxstate.dxcliprect;
+  const Picture& b = *dxbackbuffer;
+  if (x < c.left || y < c.top || static_cast<int64_t>(x) + p.width > c.right ||
+      static_cast<int64_t>(y) + p.height > c.bottom)
+    return nullptr;
+  if (c.left < 0 || c.top < 0 || c.right > b.width || c.bottom > b.height) return nullptr;
+  if (!p.pixels || !b.pixels) return nullptr;
+  return b.pixels + static_cast<ptrdiff_t>(y) * b.pitch + static_cast<ptrdiff_t>(x) * b.bytesperpixel;
+}
+
 }  // namespace
 
 bool dxclip(Rect& destination, Rect& source) {
@@ -86,6 +99,10 @@ bool dxclip(Rect& destination, Rect& source) {
 int dxput(dxBitmap* bitmap, int x, int y) {
   Picture* p = drawablePicture(bitmap);
   if (!p) return -1;
+  if (uint8_t* to = unclippedTarget(*p, x, y)) {
+    blit::copyKeyed(to, dxbackbuffer->pitch, p->pixels, p->pitch, p->width, p->height, p->bytesperpixel);
+    return 0;
+  }
   return copyPart(p, x, y, 0, 0, p->width, p->height, Keying::keyed);
 }
 

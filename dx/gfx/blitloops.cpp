@@ -4,15 +4,15 @@
 // skipped, a word without 0 pixels is stored whole, and a mixed word is merged through a
 // per-pixel mask. 24-bit pixels do not divide a word, so they go in groups of 8 (three words)
 // with the same skip and store-whole tests and a per-pixel merge for mixed groups.
-// Where the processor has vectors, the keyed copy of 8-, 16- and 32-bit pixels runs in
-// dx/simd instead; these loops remain for 24 bits, DX_SIMD=off and other processors.
+// Where the processor has vectors, the keyed copy runs in dx/simd/keyed* instead; these loops
+// remain for DX_SIMD=off and other processors.
 #include "dx/gfx/blitloops.h"
 
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
-#include "dx/simd/simd.h"
+#include "dx/simd/keyed.h"
 
 namespace dx::blit {
 
@@ -108,7 +108,7 @@ void copyKeyedRow24(uint8_t* dst, const uint8_t* src, int width) {
 
 void copyKeyed(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
                int bytesPerPixel) {
-  if (simd::copyKeyed(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel)) return;
+  if (simd::copyKeyedVector(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel)) return;
   for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
     switch (bytesPerPixel) {
       case 1:
