@@ -29,6 +29,7 @@ struct Avx2 {
   using B = uint8_t __attribute__((vector_size(32)));
   using W = uint16_t __attribute__((vector_size(32)));
   using D = uint32_t __attribute__((vector_size(32)));
+  using SW = int16_t __attribute__((vector_size(32)));
   static constexpr bool hasShuffle = true;
 
   static __m256i m(B v) { return reinterpret_cast<__m256i>(v); }
@@ -36,6 +37,8 @@ struct Avx2 {
 
   static bool allZero(B v) { return _mm256_testz_si256(m(v), m(v)); }
   static bool allOnes(B v) { return _mm256_movemask_epi8(m(v)) == -1; }
+  static bool noneIn(B v, B mask) { return _mm256_testz_si256(m(v), m(mask)); }
+  static B blend(B on, B a, B b) { return reinterpret_cast<B>(_mm256_blendv_epi8(m(b), m(a), m(on))); }
   static B shuffle(B table, B index) { return reinterpret_cast<B>(_mm256_shuffle_epi8(m(table), m(index))); }
   static W maddubs(B unsignedBytes, B signedBytes) {
     return reinterpret_cast<W>(_mm256_maddubs_epi16(m(unsignedBytes), m(signedBytes)));
@@ -45,6 +48,8 @@ struct Avx2 {
     high = reinterpret_cast<B>(_mm256_unpackhi_epi8(m(a), m(b)));
   }
   static B pack16(W low, W high) { return reinterpret_cast<B>(_mm256_packus_epi16(m(low), m(high))); }
+  static W shiftSigned8(W v) { return reinterpret_cast<W>(_mm256_srai_epi16(m(v), 8)); }
+  static B packSigned(W low, W high) { return reinterpret_cast<B>(_mm256_packs_epi16(m(low), m(high))); }
   // The unpacks work within each 128-bit half; the permutes put the pixels back in order.
   static void zip16(W low, W high, D out[2]) {
     const __m256i a = _mm256_unpacklo_epi16(m(low), m(high)), b = _mm256_unpackhi_epi16(m(low), m(high));

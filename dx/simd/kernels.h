@@ -3,11 +3,14 @@
 // instructions), so every target gets its own copy compiled for it; everything here has
 // internal linkage, so no copy built for one target can stand in for another's.
 //
-// Isa provides: N (bytes per vector); B, W, D (vectors of 8-, 16- and 32-bit unsigned lanes);
-// allZero(B), allOnes(B); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
+// Isa provides: N (bytes per vector); B, W, D (vectors of 8-, 16- and 32-bit unsigned lanes), SW
+// (signed 16-bit lanes);
+// allZero(B), allOnes(B), noneIn(B v, B mask) (v & mask all 0), blend(B on, B a, B b) (a
+// where on is all ones, b where it is 0); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
 // 32-bit lanes, in pixel order); hasShuffle and, with it, shuffle(table, index) (a 16-entry
 // byte table lookup in each 128-bit half), maddubs(B unsigned, B signed), zip8(B, B, B& low,
-// B& high) and pack16(W, W) (byte pairs and back), expand24(const uint8_t*) (8 pixels of 3
+// B& high), pack16(W, W), shiftSigned8(W) (arithmetic shift by 8) and packSigned(W, W) (byte
+// pairs and back, unsigned and signed), expand24(const uint8_t*) (8 pixels of 3
 // bytes, from 32 readable bytes, into XRGB lanes).
 //
 // Row layout: a row's bytes are taken N at a time; constants that differ along a row (the
@@ -17,6 +20,7 @@
 // bytes are written back.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +52,7 @@ struct Loops {
   using B = typename I::B;
   using W = typename I::W;
   using D = typename I::D;
+  using SW = typename I::SW;
 
   // ---- constants laid along a row ----------------------------------------------------------
 
@@ -361,100 +366,240 @@ struct Loops {
     return true;
   }
 
-  // ---- copies from a picture (8, 16 and 32 bits; 24-bit pixels straddle the lanes) -----------
+  // ---- copies from a picture ------------------------------------------------------------------
 
-  // 32 bits: d + floor((s - d) * a / 256) per byte, as d * 256 + (s - d) * a modulo 65536 in a
-  // 16-bit lane (the true value lies in 0..65280).
-  struct PutAlpha32 {
+  // op.row(y): false leaves row y alone. op.word(d, s, on, k) gives the new vector, where on
+  // is all ones over every opaque source pixel (one whose channel bits are not all 0); vectors
+  // without an opaque pixel are neither read nor written.
+  template <class Op>
+  static void effectRows(const Target& t, const Source& s, const Layout& l, Op& op) {
+    const int bpp = l.bytesperpixel;
+    const int n = t.width * bpp;
+    const B channels = tile(l.channelmask, bpp).at(0);  // 1, 2 and 4 bytes: the same in every vector
+    for (int y = 0; y < t.height; ++y) {
+      if (!op.row(y)) continue;
+      uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+      const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(y) * s.pitch;
+      if (bpp == 3) {
+        rows24(d, src, n, op);
+        continue;
+      }
+      // Three vectors a step, so that each one's constants are fixed.
+      auto one = [&](int i, int k) {
+        const B sv = loadv<B>(src + i);
+        if (!I::noneIn(sv, channels)) storev(d + i, op.word(loadv<B>(d + i), sv, nonZeroPixels(sv, channels, bpp), k));
+      };
+      int i = 0;
+      for (; i + 3 * N <= n; i += 3 * N) {
+        one(i, 0);
+        one(i + N, 1);
+        one(i + 2 * N, 2);
+      }
+      int k = 0;
+      for (; i + N <= n; i += N, ++k) one(i, k);
+      if (i < n) {
+        uint8_t tailD[N] = {}, tailS[N] = {};
+        std::memcpy(tailD, d + i, n - i);
+        std::memcpy(tailS, src + i, n - i);
+        const B sv = loadv<B>(tailS);
+        storev(tailD, op.word(loadv<B>(tailD), sv, nonZeroPixels(sv, channels, bpp), k));
+        std::memcpy(d + i, tailD, n - i);
+      }
+    }
+  }
+
+  // 3-byte pixels straddle the vectors: a pixel is opaque when any of its bytes is not 0 (the
+  // 24-bit paths are taken only when every byte is a channel), and each byte finds its pixel's
+  // other bytes in the source read one and two bytes to either side. A byte that starts a
+  // pixel looks at itself and the next two, a middle byte one to each side, a last byte the
+  // two before; the kinds are tiled along the row.
+  struct Bytes24 {
+    Tiled middle, last;
+  };
+  static const Bytes24& bytes24() {
+    static const Bytes24 b = [] {
+      Bytes24 r{};
+      for (int i = 0; i < 3 * N; ++i) {
+        r.middle.bytes[i] = i % 3 == 1 ? 0xFF : 0;
+        r.last.bytes[i] = i % 3 == 2 ? 0xFF : 0;
+      }
+      return r;
+    }();
+    return b;
+  }
+  // p[-2] to p[N + 1] must be readable.
+  static B opaque24(const uint8_t* p, const Bytes24& kinds, int k) {
+    const B before2 = loadv<B>(p - 2), before1 = loadv<B>(p - 1), here = loadv<B>(p);
+    const B after1 = loadv<B>(p + 1), after2 = loadv<B>(p + 2);
+    const B centre = before1 | here;
+    const B asFirst = here | after1 | after2, asMiddle = centre | after1, asLast = centre | before2;
+    const B any = I::blend(kinds.middle.at(k), asMiddle, I::blend(kinds.last.at(k), asLast, asFirst));
+    return reinterpret_cast<B>(any != 0);
+  }
+  template <class Op>
+  static void rows24(uint8_t* d, const uint8_t* src, int n, Op& op) {
+    const Bytes24& kinds = bytes24();
+    // Vectors whose neighbours lie inside the row, three a step.
+    auto inside = [&](int i, int k) {
+      const B on = opaque24(src + i, kinds, k);
+      if (!I::allZero(on)) storev(d + i, op.word(loadv<B>(d + i), loadv<B>(src + i), on, k));
+    };
+    // The first vector of a row and the last ones: through copies padded with 0 (a row starts
+    // and ends on a pixel boundary, so the padding only meets bytes that are not written).
+    auto edge = [&](int i, int k) {
+      const int count = std::min(N, n - i);
+      const int from = std::max(0, i - 2), to = std::min(n, i + N + 2);
+      uint8_t paddedS[N + 4] = {}, partD[N] = {};
+      std::memcpy(paddedS + 2 - (i - from), src + from, to - from);
+      std::memcpy(partD, d + i, count);
+      const B on = opaque24(paddedS + 2, kinds, k);
+      if (I::allZero(on)) return;
+      storev(partD, op.word(loadv<B>(partD), loadv<B>(paddedS + 2), on, k));
+      std::memcpy(d + i, partD, count);
+    };
+    auto any = [&](int i, int k) {
+      if (i >= 2 && i + N + 2 <= n) inside(i, k);
+      else edge(i, k);
+    };
+    int i = 0;
+    for (; i < 3 * N && i < n; i += N) any(i, i / N);
+    for (; i + 3 * N + 2 <= n; i += 3 * N) {
+      inside(i, 0);
+      inside(i + N, 1);
+      inside(i + 2 * N, 2);
+    }
+    for (int k = 0; i < n; i += N, ++k) any(i, k);
+  }
+
+  // 24 and 32 bits, two 16-bit lanes a pixel pair: d + floor((s - d) * a / 256) per byte, as
+  // d * 256 + (s - d) * a modulo 65536 (the true value lies in 0..65280); other bits 0.
+  struct PutAlphaBytes {
     uint16_t a;
-    B channels;
+    Tiled channels;
     bool row(int) { return true; }
-    B word(B d, B s, int) const {
+    B word(B d, B s, B on, int k) const {
       const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
       const W dlo = dw & 0xFF, slo = sw & 0xFF, dhi = dw >> 8, shi = sw >> 8;
       const W lo = ((dlo << 8) + (slo - dlo) * a) >> 8;
       const W hi = ((dhi << 8) + (shi - dhi) * a) & 0xFF00;
-      const B mixed = reinterpret_cast<B>(lo | hi) & channels;
-      return select(nonZeroPixels(s, channels, 4), mixed, d);
+      return I::blend(on, reinterpret_cast<B>(lo | hi) & channels.at(k), d);
     }
   };
+  // 24 and 32 bits by multiply-add: bytes taken as signed (x - 128) so that s * a + d * (256 - a)
+  // is one signed multiply-add of byte pairs (a from 1 to 255), less 128 * 256; the sum lies in
+  // -32768..32512, so the arithmetic shift and the signed pack give the byte less 128 exactly.
+  // Bytes outside the channels have weights 0 and come out 0 after the last xor.
+  struct MaddWeights {
+    alignas(32) uint8_t bytes[6 * N];  // vector k's low pairs at k * N, its high pairs at (3 + k) * N
+  };
+  struct PutAlphaBytesMadd {
+    MaddWeights weights;  // (a, 256 - a) for each channel byte, (0, 0) elsewhere
+    Tiled unbias;         // 0x80 on channel bytes
+    bool row(int) { return true; }
+    B word(B d, B s, B on, int k) const {
+      B lo, hi;
+      I::zip8(s ^ 0x80, d ^ 0x80, lo, hi);
+      const B wlo = loadv<B>(weights.bytes + k * N), whi = loadv<B>(weights.bytes + (3 + k) * N);
+      const W mlo = I::maddubs(wlo, lo), mhi = I::maddubs(whi, hi);
+      const B mixed = I::packSigned(I::shiftSigned8(mlo), I::shiftSigned8(mhi)) ^ unbias.at(k);
+      return I::blend(on, mixed, d);
+    }
+  };
+  // The weights for the madd above: the zip puts bytes 0-7 of each 16-byte half, then bytes
+  // 8-15, side by side with the destination's; the pixel of each byte decides its weights.
+  static void maddWeights(const Tiled& channels, int a, uint8_t* out) {
+    for (int k = 0; k < 3; ++k) {
+      for (int part = 0; part < 2; ++part) {
+        uint8_t* w = out + (part * 3 + k) * N;
+        for (int j = 0; j < N / 2; ++j) {
+          const int half = j / 8, inHalf = j % 8;
+          const int byte = k * N + half * 16 + part * 8 + inHalf;
+          const bool channel = channels.bytes[byte] != 0;
+          w[2 * j] = channel ? static_cast<uint8_t>(a) : 0;
+          w[2 * j + 1] = channel ? static_cast<uint8_t>(256 - a) : 0;
+        }
+      }
+    }
+  }
+  // Strength 100 (a = 256): the source's channels; strength 0: the destination's.
+  struct PutWholeBytes {
+    Tiled channels;
+    bool fromSource;
+    bool row(int) { return true; }
+    B word(B d, B s, B on, int k) const { return I::blend(on, (fromSource ? s : d) & channels.at(k), d); }
+  };
+
+  // 16 bits, the fields of one pixel in its 16-bit lane: each field becomes
+  // (d_f * (32 - w) + s_f * w) >> 5, worked out as d_f * 32 + (s_f - d_f) * w modulo 65536
+  // (the true value lies in 0..2016).
   struct PutAlpha16 {
     FieldMix f;
-    B channels;
     bool row(int) { return true; }
-    B word(B d, B s, int) const {
-      const B mixed = reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s)));
-      return select(nonZeroPixels(s, channels, 2), mixed, d);
+    B word(B d, B s, B on, int) const {
+      return I::blend(on, reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s))), d);
     }
   };
-  // 16 bits in the two usual layouts, field positions fixed at compile time.
+  // 16 bits in the two usual layouts, field positions fixed at compile time, each field worked
+  // where it lies. With V = d_f * 32 + (s_f - d_f) * w (0..32 * max), a field at bit 5 or above
+  // takes V << (shift - 5), which is d_f << shift + (s_f - d_f) * (w << (shift - 5)) and keeps
+  // below 65536, and masks the field off it; the field at bit 0 takes V >> 5.
   template <int RedShift, int GreenBits>
   struct PutAlpha16Fixed {
     uint16_t w;
-    B channels;
     bool row(int) { return true; }
-    W mixField(W xd, W xs) const { return ((xd << 5) + (xs - xd) * w) >> 5; }
-    B word(B db, B sb, int) const {
-      constexpr uint16_t greenMax = (1 << GreenBits) - 1;
+    B word(B db, B sb, B on, int) const {
+      constexpr uint16_t redMask = 31u << RedShift, greenMask = ((1u << GreenBits) - 1u) << 5;
       const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
-      const W r = mixField((d >> RedShift) & 31, (s >> RedShift) & 31) << RedShift;
-      const W g = mixField((d >> 5) & greenMax, (s >> 5) & greenMax) << 5;
-      const W b = mixField(d & 31, s & 31);
-      return select(nonZeroPixels(sb, channels, 2), reinterpret_cast<B>(r | g | b), db);
+      // The difference of red at 5-5-5 fits a signed lane in place; at 5-6-5 it is taken low.
+      const W dr = d & redMask;
+      W redDiff;
+      if constexpr (RedShift + 5 == 16) {
+        redDiff = (s >> RedShift) - (d >> RedShift);
+      } else {
+        redDiff = reinterpret_cast<W>((reinterpret_cast<SW>(s & redMask) - reinterpret_cast<SW>(dr)) >> RedShift);
+      }
+      const W r = (dr + redDiff * static_cast<uint16_t>(w << (RedShift - 5))) & redMask;
+      const W dg = d & greenMask;
+      const W greenDiff = reinterpret_cast<W>(reinterpret_cast<SW>((s & greenMask) - dg) >> 5);
+      const W g = (dg + greenDiff * w) & greenMask;
+      const W blueD = d & 31;
+      const W b = ((blueD << 5) + ((s & 31) - blueD) * w) >> 5;
+      return I::blend(on, reinterpret_cast<B>(r | g | b), db);
     }
   };
-  // 8 bits: even and odd pixels each in a 16-bit lane.
+  // 8 bits, even and odd pixels each in a 16-bit lane.
   struct PutAlpha8 {
     FieldMix f;
     bool row(int) { return true; }
-    B word(B d, B s, int) const {
+    B word(B d, B s, B on, int) const {
       const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
       const B mixed = reinterpret_cast<B>(f.apply(dw & 0xFF, sw & 0xFF) | (f.apply(dw >> 8, sw >> 8) << 8));
-      return select(reinterpret_cast<B>(s != 0), mixed, d);
+      return I::blend(on, mixed, d);
     }
   };
-  // 8 bits by multiply-add: each field of destination and source side by side in a 16-bit
-  // lane, d_f * (32 - w) + s_f * w in one instruction; the fields are kept apart.
-  struct PutAlpha8Madd {
-    B weights;  // (32 - w, w) pairs
+  // 8 bits by byte table lookups, every pixel in its own byte. A field's sum
+  // A = d_f * (32 - w) + s_f * w is at most 7 * 32 = 224, so one byte holds it whole: looked up
+  // as d_f * (32 - w) plus s_f * w, the red one is masked to its top three bits (A >> 5 << 5)
+  // and the green one shifted into place. Blue, of 2 bits each side, is looked up at once by
+  // (d_b << 2 | s_b).
+  struct PutAlpha8Tables {
+    B redD, redS, greenD, greenS, blue;  // 16-entry tables, repeated in each 128-bit half
     bool row(int) { return true; }
-    W blend(B pairs) const {
-      const W r = I::maddubs(pairs & 0xE0, weights);  // 32 * red sum
-      const W g = I::maddubs(pairs & 0x1C, weights);  // 4 * green sum
-      const W b = I::maddubs(pairs & 0x03, weights);  // blue sum
-      return ((r & 0x1C00) | (g & 0x0380) | (b & 0x0060)) >> 5;
-    }
-    B word(B d, B s, int) const {
-      B lo, hi;
-      I::zip8(d, s, lo, hi);
-      const B mixed = I::pack16(blend(lo), blend(hi));
-      return select(reinterpret_cast<B>(s != 0), mixed, d);
+    B word(B d, B s, B on, int) const {
+      const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
+      const B redSum = I::shuffle(redD, reinterpret_cast<B>(dw >> 5) & 7) + I::shuffle(redS, reinterpret_cast<B>(sw >> 5) & 7);
+      const B greenSum = I::shuffle(greenD, reinterpret_cast<B>(dw >> 2) & 7) + I::shuffle(greenS, reinterpret_cast<B>(sw >> 2) & 7);
+      const B blueIndex = reinterpret_cast<B>(reinterpret_cast<W>(d & 3) << 2) | (s & 3);
+      const B mixed = (redSum & 0xE0) | (reinterpret_cast<B>(reinterpret_cast<W>(greenSum) >> 3) & 0x1C) |
+                      I::shuffle(blue, blueIndex);
+      return I::blend(on, mixed, d);
     }
   };
-
-  // 32 bits by multiply-add: bytes taken as signed (x - 128) so that s * a + d * (256 - a)
-  // becomes one signed multiply-add of byte pairs (a from 1 to 255), plus 128 * 256.
-  struct PutAlpha32Madd {
-    B weights;  // (a, 256 - a) pairs
-    B channels;
-    bool row(int) { return true; }
-    static W blend(B pairs, B weights) {
-      return (I::maddubs(weights, pairs) ^ 0x8000) >> 8;
-    }
-    B word(B d, B s, int) const {
-      B lo, hi;
-      I::zip8(s ^ 0x80, d ^ 0x80, lo, hi);
-      const B mixed = I::pack16(blend(lo, weights), blend(hi, weights)) & channels;
-      return select(nonZeroPixels(s, channels, 4), mixed, d);
-    }
-  };
-  // Strength 100 (a = 256): the source's channels; strength 0: the destination's.
-  struct PutWhole32 {
-    B channels;
-    bool fromSource;
-    bool row(int) { return true; }
-    B word(B d, B s, int) const { return select(nonZeroPixels(s, channels, 4), (fromSource ? s : d) & channels, d); }
-  };
+  static B table16(const uint8_t (&entries)[16]) {
+    uint8_t t[N];
+    for (int i = 0; i < N; ++i) t[i] = entries[i % 16];
+    return loadv<B>(t);
+  }
 
   static bool putAlpha(const Target& t, const Source& s, const Layout& l, int strength) {
     if (!usable(t, l)) return true;
@@ -462,48 +607,51 @@ struct Loops {
     switch (l.bytesperpixel) {
       case 1: {
         if constexpr (I::hasShuffle) {
-          uint8_t pairs[N];
-          for (int i = 0; i < N; i += 2) pairs[i] = static_cast<uint8_t>(32 - w.a), pairs[i + 1] = static_cast<uint8_t>(w.a);
-          PutAlpha8Madd op{loadv<B>(pairs)};
-          putRows(t, s, 1, op);
+          uint8_t redD[16] = {}, redS[16] = {}, greenD[16] = {}, greenS[16] = {}, blue[16] = {};
+          for (int v = 0; v < 8; ++v) {
+            redD[v] = greenD[v] = static_cast<uint8_t>(v * (32 - w.a));
+            redS[v] = greenS[v] = static_cast<uint8_t>(v * w.a);
+          }
+          for (int dv = 0; dv < 4; ++dv)
+            for (int sv = 0; sv < 4; ++sv) blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
+          PutAlpha8Tables op{table16(redD), table16(redS), table16(greenD), table16(greenS), table16(blue)};
+          effectRows(t, s, l, op);
         } else {
           PutAlpha8 op{mix(l, w)};
-          putRows(t, s, 1, op);
+          effectRows(t, s, l, op);
         }
         return true;
       }
       case 2: {
         if (!smallFields(l)) return false;
-        const B channels = tile(l.channelmask, 2).at(0);
         const bool blueLow = l.blue.shift == 0 && l.blue.bits == 5 && l.green.shift == 5;
         if (blueLow && l.red.shift == 11 && l.red.bits == 5 && l.green.bits == 6) {
-          PutAlpha16Fixed<11, 6> op{static_cast<uint16_t>(w.a), channels};
-          putRows(t, s, 2, op);
+          PutAlpha16Fixed<11, 6> op{static_cast<uint16_t>(w.a)};
+          effectRows(t, s, l, op);
         } else if (blueLow && l.red.shift == 10 && l.red.bits == 5 && l.green.bits == 5) {
-          PutAlpha16Fixed<10, 5> op{static_cast<uint16_t>(w.a), channels};
-          putRows(t, s, 2, op);
+          PutAlpha16Fixed<10, 5> op{static_cast<uint16_t>(w.a)};
+          effectRows(t, s, l, op);
         } else {
-          PutAlpha16 op{mix(l, w), channels};
-          putRows(t, s, 2, op);
+          PutAlpha16 op{mix(l, w)};
+          effectRows(t, s, l, op);
         }
         return true;
       }
+      case 3:
       case 4: {
         if (!bytesAligned(l)) return false;
-        const B channels = tile(l.channelmask, 4).at(0);
-        if constexpr (I::hasShuffle) {
-          if (w.a == 0 || w.a == 256) {
-            PutWhole32 op{channels, w.a == 256};
-            putRows(t, s, 4, op);
-          } else {
-            uint8_t pairs[N];
-            for (int i = 0; i < N; i += 2) pairs[i] = static_cast<uint8_t>(w.a), pairs[i + 1] = static_cast<uint8_t>(256 - w.a);
-            PutAlpha32Madd op{loadv<B>(pairs), channels};
-            putRows(t, s, 4, op);
-          }
+        const Tiled channels = tile(l.channelmask, l.bytesperpixel);
+        if (w.a == 0 || w.a == 256) {
+          PutWholeBytes op{channels, w.a == 256};
+          effectRows(t, s, l, op);
+        } else if constexpr (I::hasShuffle) {
+          PutAlphaBytesMadd op{};
+          maddWeights(channels, w.a, op.weights.bytes);
+          for (int b = 0; b < 3 * N; ++b) op.unbias.bytes[b] = channels.bytes[b] & 0x80;
+          effectRows(t, s, l, op);
         } else {
-          PutAlpha32 op{static_cast<uint16_t>(w.a), channels};
-          putRows(t, s, 4, op);
+          PutAlphaBytes op{static_cast<uint16_t>(w.a), channels};
+          effectRows(t, s, l, op);
         }
         return true;
       }
@@ -521,10 +669,11 @@ struct Loops {
     return f;
   }
 
+  // At 24 bits only where every byte is a channel (the opaque test there looks at whole bytes).
+  static bool wholeBytes24(const Layout& l) { return l.bytesperpixel != 3 || l.channelmask == 0xFFFFFFu; }
+
   struct PutPattern {
     Tiled on[4];
-    B channels;
-    int bpp;
     const uint32_t* mask;
     int height;
     int current = 0;
@@ -532,33 +681,29 @@ struct Loops {
       current = dx::pixelops::maskRowFor(y, height);
       return mask[current] != 0;
     }
-    B word(B d, B s, int k) const { return select(nonZeroPixels(s, channels, bpp) & on[current].at(k), s, d); }
+    B word(B d, B s, B opaque, int k) const { return I::blend(opaque & on[current].at(k), s, d); }
   };
   static bool putPattern(const Target& t, const Source& s, const Layout& l, const uint32_t* mask) {
     if (!usable(t, l)) return true;
-    if (l.bytesperpixel == 3) return false;
+    if (!wholeBytes24(l)) return false;
     PutPattern op{};
     for (int r = 0; r < 4; ++r) op.on[r] = tileMask(mask[r], l.bytesperpixel);
-    op.channels = tile(l.channelmask, l.bytesperpixel).at(0);
-    op.bpp = l.bytesperpixel;
     op.mask = mask;
     op.height = t.height;
-    putRows(t, s, l.bytesperpixel, op);
+    effectRows(t, s, l, op);
     return true;
   }
 
   struct PutSilhouette {
-    B channels, colour;
-    int bpp;
+    Tiled colour;
     bool row(int) { return true; }
-    B word(B d, B s, int) const { return select(nonZeroPixels(s, channels, bpp), colour, d); }
+    B word(B d, B, B on, int k) const { return I::blend(on, colour.at(k), d); }
   };
   static bool putSilhouette(const Target& t, const Source& s, const Layout& l, uint32_t colour) {
     if (!usable(t, l)) return true;
-    if (l.bytesperpixel == 3) return false;
-    PutSilhouette op{tile(l.channelmask, l.bytesperpixel).at(0), tile(colour & l.channelmask, l.bytesperpixel).at(0),
-                     l.bytesperpixel};
-    putRows(t, s, l.bytesperpixel, op);
+    if (!wholeBytes24(l)) return false;
+    PutSilhouette op{tile(colour & l.channelmask, l.bytesperpixel)};
+    effectRows(t, s, l, op);
     return true;
   }
 

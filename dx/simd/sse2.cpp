@@ -13,12 +13,15 @@ struct Sse2 {
   using B = uint8_t __attribute__((vector_size(16)));
   using W = uint16_t __attribute__((vector_size(16)));
   using D = uint32_t __attribute__((vector_size(16)));
+  using SW = int16_t __attribute__((vector_size(16)));
   static constexpr bool hasShuffle = false;
 
   static bool allZero(B v) {
     return _mm_movemask_epi8(_mm_cmpeq_epi8(reinterpret_cast<__m128i>(v), _mm_setzero_si128())) == 0xFFFF;
   }
   static bool allOnes(B v) { return _mm_movemask_epi8(reinterpret_cast<__m128i>(v)) == 0xFFFF; }
+  static bool noneIn(B v, B mask) { return allZero(v & mask); }
+  static B blend(B on, B a, B b) { return (a & on) | (b & ~on); }
   static void zip16(W low, W high, D out[2]) {
     const __m128i l = reinterpret_cast<__m128i>(low), h = reinterpret_cast<__m128i>(high);
     out[0] = reinterpret_cast<D>(_mm_unpacklo_epi16(l, h));

@@ -142,7 +142,7 @@ std::vector<Operation> operations() {
            return true;
          };
        }},
-      {"putAlpha", false,
+      {"putAlpha", true,
        [](Random& r, const Layout&) -> Drawing {
          const int p = randomStrength(r);
          return [=](const Target& t, const Source& s, const Layout& lay, bool v) {
@@ -151,7 +151,7 @@ std::vector<Operation> operations() {
            return true;
          };
        }},
-      {"putPattern", false,
+      {"putPattern", true,
        [](Random& r, const Layout&) -> Drawing {
          const auto m = randomMask(r);
          return [=](const Target& t, const Source& s, const Layout& lay, bool v) {
@@ -160,7 +160,7 @@ std::vector<Operation> operations() {
            return true;
          };
        }},
-      {"putSilhouette", false,
+      {"putSilhouette", true,
        [](Random& r, const Layout& l) -> Drawing {
          const uint32_t c = randomColour(r, l);
          return [=](const Target& t, const Source& s, const Layout& lay, bool v) {
