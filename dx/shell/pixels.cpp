@@ -1,6 +1,7 @@
 // Pixel layouts of the back buffer, the start palette and the present conversion.
 #include "dx/shell/pixels.h"
 
+#include "dx/simd/palette.h"
 #include "dx/simd/simd.h"
 
 namespace dx {
@@ -99,6 +100,7 @@ void dxpalettetoxrgb(const PaletteEntry palette[256], uint32_t out[256]) {
 void dxconvertrow(const uint8_t* src, uint32_t* dst, int width, const PixelFormat& format,
                   const uint32_t xrgbpalette[256]) {
   // The vector loops where the processor has them; the loops below are their reference.
+  if (format.bytesperpixel == 1 && simd::convertPaletteRow(src, dst, width, xrgbpalette)) return;
   if (simd::convertRow(src, dst, width, format, xrgbpalette)) return;
   switch (format.bytesperpixel) {
     case 1:

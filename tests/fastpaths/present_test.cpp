@@ -1,0 +1,88 @@
+// The 8-bit present conversion: every row length against the per-pixel palette lookup at each
+// level, nothing written past the row, every index, and a palette changed between two
+// presents (as in a fade) taken at once.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dx/shell/pixels.h"
+#include "dx/simd/palette.h"
+#include "dx/simd/simd.h"
+
+namespace {
+
+using namespace dx;
+
+class PaletteRows : public testing::TestWithParam<simd::Level> {
+ protected:
+  void SetUp() override {
+    if (simd::bestLevel() < GetParam()) GTEST_SKIP() << "the processor lacks this level";
+    simd::setLevel(GetParam());
+  }
+  void TearDown() override { simd::setLevel(simd::bestLevel()); }
+  const PixelFormat eightBits = dxmakeformat(8, 0, 0, 0);
+};
+
+std::vector<uint32_t> randomPalette(std::mt19937& rng) {
+  std::vector<uint32_t> p(256);
+  for (uint32_t& c : p) c = rng() & 0xFFFFFFu;
+  return p;
+}
+
+TEST_P(PaletteRows, EveryRowLengthIsThePerPixelLookupAndEndsAtTheRow) {
+  std::mt19937 rng(31);
+  const std::vector<uint32_t> palette = randomPalette(rng);
+  constexpr uint32_t guard = 0xDEADBEEFu;
+  for (int width = 0; width <= 70; ++width) {
+    std::vector<uint8_t> row(width);
+    for (uint8_t& i : row) i = static_cast<uint8_t>(rng());
+    std::vector<uint32_t> out(width + 4, guard);
+    dxconvertrow(row.data(), out.data(), width, eightBits, palette.data());
+    for (int x = 0; x < width; ++x) ASSERT_EQ(out[x], palette[row[x]]) << "width " << width << " pixel " << x;
+    for (int x = width; x < width + 4; ++x) ASSERT_EQ(out[x], guard) << "width " << width << ": written past the row";
+  }
+}
+
+TEST_P(PaletteRows, EveryIndexTakesItsOwnEntry) {
+  std::vector<uint8_t> row(256);
+  std::vector<uint32_t> palette(256), out(256);
+  for (int i = 0; i < 256; ++i) {
+    row[i] = static_cast<uint8_t>(255 - i);
+    palette[i] = 0x010203u * static_cast<uint32_t>(i) ^ 0x00A05000u;
+  }
+  dxconvertrow(row.data(), out.data(), 256, eightBits, palette.data());
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], palette[255 - i]) << "index " << 255 - i;
+}
+
+TEST_P(PaletteRows, APaletteChangedBetweenPresentsIsUsedAtOnce) {
+  std::mt19937 rng(8);
+  std::vector<uint32_t> palette = randomPalette(rng);
+  std::vector<uint8_t> row(640);
+  for (uint8_t& i : row) i = static_cast<uint8_t>(rng());
+  std::vector<uint32_t> out(640);
+  dxconvertrow(row.data(), out.data(), 640, eightBits, palette.data());
+  for (int step = 1; step <= 3; ++step) {  // a fade: every entry darker each frame
+    for (uint32_t& c : palette) c = (c >> 1) & 0x7F7F7Fu;
+    dxconvertrow(row.data(), out.data(), 640, eightBits, palette.data());
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(out[x], palette[row[x]]) << "step " << step << " pixel " << x;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLevel, PaletteRows,
+                         testing::Values(simd::Level::plain, simd::Level::sse2, simd::Level::avx2),
+                         [](const testing::TestParamInfo<simd::Level>& info) {
+                           return std::string(simd::levelName(info.param));
+                         });
+
+TEST(PaletteRowsLevel, ThePlainLevelLeavesTheRowToTheCaller) {
+  simd::setLevel(simd::Level::plain);
+  const uint8_t row[1] = {1};
+  uint32_t out[1] = {7}, palette[256] = {};
+  EXPECT_FALSE(simd::convertPaletteRow(row, out, 1, palette));
+  EXPECT_EQ(out[0], 7u);
+  simd::setLevel(simd::bestLevel());
+}
+
+}  // namespace
