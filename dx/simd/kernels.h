@@ -6,7 +6,7 @@
 // Isa provides: N (bytes per vector); B, W, D (vectors of 8-, 16- and 32-bit unsigned lanes), SW
 // (signed 16-bit lanes);
 // allZero(B), allOnes(B), noneIn(B v, B mask) (v & mask all 0), blend(B on, B a, B b) (a
-// where on is all ones, b where it is 0); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
+// where on is all ones, b where it is 0), andNot(B a, B b) (~a & b); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
 // 32-bit lanes, in pixel order); hasShuffle and, with it, shuffle(table, index) (a 16-entry
 // byte table lookup in each 128-bit half), maddubs(B unsigned, B signed), zip8(B, B, B& low,
 // B& high), pack16(W, W), shiftSigned8(W) (arithmetic shift by 8) and packSigned(W, W) (byte
@@ -371,39 +371,61 @@ struct Loops {
   // op.row(y): false leaves row y alone. op.word(d, s, on, k) gives the new vector, where on
   // is all ones over every opaque source pixel (one whose channel bits are not all 0); vectors
   // without an opaque pixel are neither read nor written.
+  // All ones over every pixel of Bytes bytes whose bits under the mask are all 0.
+  template <int Bytes>
+  static B zeroPixels(B v, B mask) {
+    const B m = v & mask;
+    if constexpr (Bytes == 1) return reinterpret_cast<B>(m == 0);
+    else if constexpr (Bytes == 2) return reinterpret_cast<B>(reinterpret_cast<W>(m) == 0);
+    else return reinterpret_cast<B>(reinterpret_cast<D>(m) == 0);
+  }
+
+  // op.row(y): false leaves row y alone. op.word(d, s, clear, k) gives the new vector, where
+  // clear is all ones over every transparent source pixel (one whose channel bits are all 0);
+  // vectors of transparent pixels only are neither read nor written. The op is copied: the
+  // byte stores could alias the caller's, whose constants would then be read after each store.
   template <class Op>
-  static void effectRows(const Target& t, const Source& s, const Layout& l, Op& op) {
-    const int bpp = l.bytesperpixel;
-    const int n = t.width * bpp;
-    const B channels = tile(l.channelmask, bpp).at(0);  // 1, 2 and 4 bytes: the same in every vector
+  static void effectRows(const Target& t, const Source& s, const Layout& l, const Op& op) {
+    switch (l.bytesperpixel) {
+      case 1: return effectRowsOf<1>(t, s, l, op);
+      case 2: return effectRowsOf<2>(t, s, l, op);
+      case 3: return effectRowsOf<3>(t, s, l, op);
+      default: return effectRowsOf<4>(t, s, l, op);
+    }
+  }
+  template <int Bytes, class Op>
+  static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
+    Op op = opGiven;
+    const int n = t.width * Bytes;
+    const B channels = tile(l.channelmask, Bytes).at(0);  // 1, 2 and 4 bytes: the same in every vector
     for (int y = 0; y < t.height; ++y) {
       if (!op.row(y)) continue;
       uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
       const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(y) * s.pitch;
-      if (bpp == 3) {
+      if constexpr (Bytes == 3) {
         rows24(d, src, n, op);
-        continue;
-      }
-      // Three vectors a step, so that each one's constants are fixed.
-      auto one = [&](int i, int k) {
-        const B sv = loadv<B>(src + i);
-        if (!I::noneIn(sv, channels)) storev(d + i, op.word(loadv<B>(d + i), sv, nonZeroPixels(sv, channels, bpp), k));
-      };
-      int i = 0;
-      for (; i + 3 * N <= n; i += 3 * N) {
-        one(i, 0);
-        one(i + N, 1);
-        one(i + 2 * N, 2);
-      }
-      int k = 0;
-      for (; i + N <= n; i += N, ++k) one(i, k);
-      if (i < n) {
-        uint8_t tailD[N] = {}, tailS[N] = {};
-        std::memcpy(tailD, d + i, n - i);
-        std::memcpy(tailS, src + i, n - i);
-        const B sv = loadv<B>(tailS);
-        storev(tailD, op.word(loadv<B>(tailD), sv, nonZeroPixels(sv, channels, bpp), k));
-        std::memcpy(d + i, tailD, n - i);
+      } else {
+        // Three vectors a step, so that each one's constants are fixed.
+        auto one = [&](int i, int k) {
+          const B sv = loadv<B>(src + i);
+          if (!I::noneIn(sv, channels)) storev(d + i, op.word(loadv<B>(d + i), sv, zeroPixels<Bytes>(sv, channels), k));
+        };
+        int i = 0;
+        for (; i + 3 * N <= n; i += 3 * N) {
+          one(i, 0);
+          one(i + N, 1);
+          one(i + 2 * N, 2);
+        }
+        int k = 0;
+        for (; i + N <= n; i += N, ++k) one(i, k);
+        if (i < n) {
+          uint8_t tailD[N] = {}, tailS[N] = {};
+          std::memcpy(tailD, d + i, n - i);
+          std::memcpy(tailS, src + i, n - i);
+          const B sv = loadv<B>(tailS);
+          storev(tailD, op.word(loadv<B>(tailD), sv, zeroPixels<Bytes>(sv, channels), k));
+          std::memcpy(d + i, tailD, n - i);
+        }
       }
     }
   }
@@ -427,22 +449,22 @@ struct Loops {
     }();
     return b;
   }
-  // p[-2] to p[N + 1] must be readable.
-  static B opaque24(const uint8_t* p, const Bytes24& kinds, int k) {
+  // All ones over the transparent pixels; p[-2] to p[N + 1] must be readable.
+  static B clear24(const uint8_t* p, const Bytes24& kinds, int k) {
     const B before2 = loadv<B>(p - 2), before1 = loadv<B>(p - 1), here = loadv<B>(p);
     const B after1 = loadv<B>(p + 1), after2 = loadv<B>(p + 2);
     const B centre = before1 | here;
     const B asFirst = here | after1 | after2, asMiddle = centre | after1, asLast = centre | before2;
     const B any = I::blend(kinds.middle.at(k), asMiddle, I::blend(kinds.last.at(k), asLast, asFirst));
-    return reinterpret_cast<B>(any != 0);
+    return reinterpret_cast<B>(any == 0);
   }
   template <class Op>
-  static void rows24(uint8_t* d, const uint8_t* src, int n, Op& op) {
-    const Bytes24& kinds = bytes24();
+  static void rows24(uint8_t* d, const uint8_t* src, int n, const Op& op) {
+    const Bytes24 kinds = bytes24();
     // Vectors whose neighbours lie inside the row, three a step.
     auto inside = [&](int i, int k) {
-      const B on = opaque24(src + i, kinds, k);
-      if (!I::allZero(on)) storev(d + i, op.word(loadv<B>(d + i), loadv<B>(src + i), on, k));
+      const B clear = clear24(src + i, kinds, k);
+      if (!I::allOnes(clear)) storev(d + i, op.word(loadv<B>(d + i), loadv<B>(src + i), clear, k));
     };
     // The first vector of a row and the last ones: through copies padded with 0 (a row starts
     // and ends on a pixel boundary, so the padding only meets bytes that are not written).
@@ -452,9 +474,9 @@ struct Loops {
       uint8_t paddedS[N + 4] = {}, partD[N] = {};
       std::memcpy(paddedS + 2 - (i - from), src + from, to - from);
       std::memcpy(partD, d + i, count);
-      const B on = opaque24(paddedS + 2, kinds, k);
-      if (I::allZero(on)) return;
-      storev(partD, op.word(loadv<B>(partD), loadv<B>(paddedS + 2), on, k));
+      const B clear = clear24(paddedS + 2, kinds, k);
+      if (I::allOnes(clear)) return;
+      storev(partD, op.word(loadv<B>(partD), loadv<B>(paddedS + 2), clear, k));
       std::memcpy(d + i, partD, count);
     };
     auto any = [&](int i, int k) {
@@ -477,12 +499,12 @@ struct Loops {
     uint16_t a;
     Tiled channels;
     bool row(int) { return true; }
-    B word(B d, B s, B on, int k) const {
+    B word(B d, B s, B clear, int k) const {
       const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
       const W dlo = dw & 0xFF, slo = sw & 0xFF, dhi = dw >> 8, shi = sw >> 8;
       const W lo = ((dlo << 8) + (slo - dlo) * a) >> 8;
       const W hi = ((dhi << 8) + (shi - dhi) * a) & 0xFF00;
-      return I::blend(on, reinterpret_cast<B>(lo | hi) & channels.at(k), d);
+      return I::blend(clear, d, reinterpret_cast<B>(lo | hi) & channels.at(k));
     }
   };
   // 24 and 32 bits by multiply-add: bytes taken as signed (x - 128) so that s * a + d * (256 - a)
@@ -496,13 +518,13 @@ struct Loops {
     MaddWeights weights;  // (a, 256 - a) for each channel byte, (0, 0) elsewhere
     Tiled unbias;         // 0x80 on channel bytes
     bool row(int) { return true; }
-    B word(B d, B s, B on, int k) const {
+    B word(B d, B s, B clear, int k) const {
       B lo, hi;
       I::zip8(s ^ 0x80, d ^ 0x80, lo, hi);
       const B wlo = loadv<B>(weights.bytes + k * N), whi = loadv<B>(weights.bytes + (3 + k) * N);
       const W mlo = I::maddubs(wlo, lo), mhi = I::maddubs(whi, hi);
       const B mixed = I::packSigned(I::shiftSigned8(mlo), I::shiftSigned8(mhi)) ^ unbias.at(k);
-      return I::blend(on, mixed, d);
+      return I::blend(clear, d, mixed);
     }
   };
   // The weights for the madd above: the zip puts bytes 0-7 of each 16-byte half, then bytes
@@ -526,7 +548,7 @@ struct Loops {
     Tiled channels;
     bool fromSource;
     bool row(int) { return true; }
-    B word(B d, B s, B on, int k) const { return I::blend(on, (fromSource ? s : d) & channels.at(k), d); }
+    B word(B d, B s, B clear, int k) const { return I::blend(clear, d, (fromSource ? s : d) & channels.at(k)); }
   };
 
   // 16 bits, the fields of one pixel in its 16-bit lane: each field becomes
@@ -535,8 +557,8 @@ struct Loops {
   struct PutAlpha16 {
     FieldMix f;
     bool row(int) { return true; }
-    B word(B d, B s, B on, int) const {
-      return I::blend(on, reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s))), d);
+    B word(B d, B s, B clear, int) const {
+      return I::blend(clear, d, reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s))));
     }
   };
   // 16 bits in the two usual layouts, field positions fixed at compile time, each field worked
@@ -547,7 +569,7 @@ struct Loops {
   struct PutAlpha16Fixed {
     uint16_t w;
     bool row(int) { return true; }
-    B word(B db, B sb, B on, int) const {
+    B word(B db, B sb, B clear, int) const {
       constexpr uint16_t redMask = 31u << RedShift, greenMask = ((1u << GreenBits) - 1u) << 5;
       const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
       // The difference of red at 5-5-5 fits a signed lane in place; at 5-6-5 it is taken low.
@@ -564,17 +586,17 @@ struct Loops {
       const W g = (dg + greenDiff * w) & greenMask;
       const W blueD = d & 31;
       const W b = ((blueD << 5) + ((s & 31) - blueD) * w) >> 5;
-      return I::blend(on, reinterpret_cast<B>(r | g | b), db);
+      return I::blend(clear, db, reinterpret_cast<B>(r | g | b));
     }
   };
   // 8 bits, even and odd pixels each in a 16-bit lane.
   struct PutAlpha8 {
     FieldMix f;
     bool row(int) { return true; }
-    B word(B d, B s, B on, int) const {
+    B word(B d, B s, B clear, int) const {
       const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
       const B mixed = reinterpret_cast<B>(f.apply(dw & 0xFF, sw & 0xFF) | (f.apply(dw >> 8, sw >> 8) << 8));
-      return I::blend(on, mixed, d);
+      return I::blend(clear, d, mixed);
     }
   };
   // 8 bits by byte table lookups, every pixel in its own byte. A field's sum
@@ -585,14 +607,14 @@ struct Loops {
   struct PutAlpha8Tables {
     B redD, redS, greenD, greenS, blue;  // 16-entry tables, repeated in each 128-bit half
     bool row(int) { return true; }
-    B word(B d, B s, B on, int) const {
+    B word(B d, B s, B clear, int) const {
       const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
       const B redSum = I::shuffle(redD, reinterpret_cast<B>(dw >> 5) & 7) + I::shuffle(redS, reinterpret_cast<B>(sw >> 5) & 7);
       const B greenSum = I::shuffle(greenD, reinterpret_cast<B>(dw >> 2) & 7) + I::shuffle(greenS, reinterpret_cast<B>(sw >> 2) & 7);
       const B blueIndex = reinterpret_cast<B>(reinterpret_cast<W>(d & 3) << 2) | (s & 3);
       const B mixed = (redSum & 0xE0) | (reinterpret_cast<B>(reinterpret_cast<W>(greenSum) >> 3) & 0x1C) |
                       I::shuffle(blue, blueIndex);
-      return I::blend(on, mixed, d);
+      return I::blend(clear, d, mixed);
     }
   };
   static B table16(const uint8_t (&entries)[16]) {
@@ -681,7 +703,7 @@ struct Loops {
       current = dx::pixelops::maskRowFor(y, height);
       return mask[current] != 0;
     }
-    B word(B d, B s, B opaque, int k) const { return I::blend(opaque & on[current].at(k), s, d); }
+    B word(B d, B s, B clear, int k) const { return I::blend(I::andNot(clear, on[current].at(k)), s, d); }
   };
   static bool putPattern(const Target& t, const Source& s, const Layout& l, const uint32_t* mask) {
     if (!usable(t, l)) return true;
@@ -697,7 +719,7 @@ struct Loops {
   struct PutSilhouette {
     Tiled colour;
     bool row(int) { return true; }
-    B word(B d, B, B on, int k) const { return I::blend(on, colour.at(k), d); }
+    B word(B d, B, B clear, int k) const { return I::blend(clear, d, colour.at(k)); }
   };
   static bool putSilhouette(const Target& t, const Source& s, const Layout& l, uint32_t colour) {
     if (!usable(t, l)) return true;

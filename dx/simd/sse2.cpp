@@ -22,6 +22,7 @@ struct Sse2 {
   static bool allOnes(B v) { return _mm_movemask_epi8(reinterpret_cast<__m128i>(v)) == 0xFFFF; }
   static bool noneIn(B v, B mask) { return allZero(v & mask); }
   static B blend(B on, B a, B b) { return (a & on) | (b & ~on); }
+  static B andNot(B a, B b) { return ~a & b; }
   static void zip16(W low, W high, D out[2]) {
     const __m128i l = reinterpret_cast<__m128i>(low), h = reinterpret_cast<__m128i>(high);
     out[0] = reinterpret_cast<D>(_mm_unpacklo_epi16(l, h));
