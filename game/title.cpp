@@ -72,9 +72,13 @@ void drawMenuPicture(const TitleMenu& menu) {
   }
 }
 
+// The part of the menu picture that the highlight frame can cover, at any selection: the
+// frame is drawn anew over this part only, since the rest of the screen never changes.
+constexpr int highlightLeft = 100, highlightTop = 120, highlightWidth = 440, highlightHeight = 240;
+
 void drawHighlight(dx::dxBitmap* background, int selection, int pulse) {
   using namespace dx;
-  dxputsolid(background, 0, 0);
+  dxputsolid(background, highlightLeft, highlightTop);
   const int strength = titlePulse(pulse);
   const int top = 60 * selection;
   const int bars[4][4] = {{100, 120 + top, 440, 8},
@@ -91,7 +95,7 @@ void drawHighlight(dx::dxBitmap* background, int selection, int pulse) {
 }
 
 int runMenu(TitleMenu& menu) {
-  HeldBitmap background = grabScreen();
+  HeldBitmap background(dx::dxgrab(highlightLeft, highlightTop, highlightWidth, highlightHeight, true));
   bool keyLock = false;
   int pulse = 0;
   for (;;) {

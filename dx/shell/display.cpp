@@ -10,23 +10,39 @@
 #include "dx/shell/cursor.h"
 #include "dx/shell/pixels.h"
 #include "dx/shell/platform.h"
+#include "dx/shell/presentrows.h"
 #include "dx/shell/shell.h"
 #include "dx/shell/testmode.h"
 
 namespace dx {
 namespace {
 
-// A window that shows the picture at its own size leaves a graphics card nothing to do: SDL's
-// software renderer copies the frame into the window's pixels, which costs less than an upload
-// and no start-up of a 3D driver. Scaling (full screen, a window a whole factor larger) takes
-// the accelerated renderer.
+// A window that shows the picture at its own size leaves a graphics card nothing to do: the
+// changed rows are converted straight into the window's own pixels and only they are sent,
+// with no renderer and no start-up of a 3D driver. Scaling (full screen, a window a whole
+// factor larger) takes the accelerated renderer.
 bool wantsSoftwareRenderer() { return !dxstate.dxfullscreen && dxplatform.windowscale == 1; }
+
+// More runs than this are joined: each run is one request to the window system.
+constexpr size_t maxRowRuns = 16;
+
+// The window's pixels when they can take the frame as it is: XRGB8888 at the picture's size.
+SDL_Surface* usableWindowSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(dxplatform.window);
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != dxstate.dxwidth ||
+      surface->h != dxstate.dxheight)
+    return nullptr;
+  return surface;
+}
 
 bool makeRenderer() {
   ShellPlatform& p = dxplatform;
   p.softwarerenderer = wantsSoftwareRenderer();
+  p.repaint = true;
   if (p.softwarerenderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's pixels stay in memory
+    p.windowsurface = usableWindowSurface();
+    if (p.windowsurface) return true;
     p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -35,7 +51,6 @@ bool makeRenderer() {
   if (!p.renderer) return false;
   p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 dxstate.dxwidth, dxstate.dxheight);
-  p.repaint = true;
   return p.texture != nullptr;
 }
 
@@ -45,19 +60,80 @@ void dropRenderer() {
   if (p.renderer) SDL_DestroyRenderer(p.renderer);
   p.texture = nullptr;
   p.renderer = nullptr;
+  p.windowsurface = nullptr;  // belongs to the window
 }
 
-void convertBackBuffer(std::vector<uint32_t>& frame) {
+bool displayReady() { return dxplatform.renderer || dxplatform.windowsurface; }
+
+// Brings p.frame up to date with the back buffer and marks in changed the rows that differ
+// from the last present (every row when everything is to be sent). True when any row changed.
+bool convertChangedRows(bool everything, std::vector<uint8_t>& changed) {
+  ShellPlatform& p = dxplatform;
   const Picture& b = *dxbackbuffer;
-  frame.resize(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
+  const size_t width = static_cast<size_t>(b.width), rowbytes = width * static_cast<size_t>(b.bytesperpixel);
+  if (p.frame.size() != width * static_cast<size_t>(b.height) || p.shown.size() != rowbytes * static_cast<size_t>(b.height)) {
+    p.frame.assign(width * static_cast<size_t>(b.height), 0);
+    p.shown.assign(rowbytes * static_cast<size_t>(b.height), 0);
+    everything = true;
+  }
   if (b.bytesperpixel == 1) {
     // The palette is read at every present at 8 bits: that is how palette fades show.
-    dxpalettetoxrgb(dxpalette, dxplatform.xrgbpalette);
+    dxpalettetoxrgb(dxpalette, p.xrgbpalette);
+    if (std::memcmp(p.xrgbpalette, p.shownpalette, sizeof p.xrgbpalette) != 0) {
+      std::memcpy(p.shownpalette, p.xrgbpalette, sizeof p.xrgbpalette);
+      everything = true;
+    }
   }
-  for (int y = 0; y < b.height; ++y)
-    dxconvertrow(b.pixels + static_cast<ptrdiff_t>(y) * b.pitch,
-                 frame.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width), b.width,
-                 dxformat, dxplatform.xrgbpalette);
+  changed.assign(static_cast<size_t>(b.height), 0);
+  bool any = false;
+  for (int y = 0; y < b.height; ++y) {
+    const uint8_t* row = b.pixels + static_cast<ptrdiff_t>(y) * b.pitch;
+    uint8_t* kept = p.shown.data() + static_cast<size_t>(y) * rowbytes;
+    if (!everything && std::memcmp(row, kept, rowbytes) == 0) continue;
+    std::memcpy(kept, row, rowbytes);
+    dxconvertrow(row, p.frame.data() + static_cast<size_t>(y) * width, b.width, dxformat, p.xrgbpalette);
+    changed[static_cast<size_t>(y)] = 1;
+    any = true;
+  }
+  return any;
+}
+
+// A window at scale 1: the changed rows into the window's pixels, and only they are sent.
+bool sendToWindowSurface(const std::vector<RowRun>& runs) {
+  ShellPlatform& p = dxplatform;
+  SDL_Surface* surface = usableWindowSurface();  // made anew when the window changed
+  if (!surface) return false;
+  p.windowsurface = surface;
+  const size_t width = static_cast<size_t>(dxstate.dxwidth);
+  SDL_Rect rects[maxRowRuns];
+  int count = 0;
+  for (const RowRun& run : runs) {
+    for (int y = run.first; y < run.first + run.count; ++y)
+      std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
+                  p.frame.data() + static_cast<size_t>(y) * width, width * 4);
+    rects[count++] = SDL_Rect{0, run.first, dxstate.dxwidth, run.count};
+  }
+  return SDL_UpdateWindowSurfaceRects(p.window, rects, count) == 0;
+}
+
+// Through a renderer: the changed rows into the texture, then the whole picture drawn scaled.
+void sendThroughRenderer(const std::vector<RowRun>& runs) {
+  ShellPlatform& p = dxplatform;
+  if (!p.texture) return;
+  const int first = runs.front().first, last = runs.back().first + runs.back().count;
+  const SDL_Rect rows{0, first, dxstate.dxwidth, last - first};
+  SDL_UpdateTexture(p.texture, &rows, p.frame.data() + static_cast<size_t>(first) * static_cast<size_t>(dxstate.dxwidth),
+                    dxstate.dxwidth * 4);
+  int outw = 0, outh = 0;
+  SDL_GetRendererOutputSize(p.renderer, &outw, &outh);
+  const Viewport v = dxfitviewport(outw, outh, dxstate.dxwidth, dxstate.dxheight);
+  const SDL_Rect target{v.x, v.y, v.w, v.h};
+  if (v.x > 0 || v.y > 0 || v.w < outw || v.h < outh) {  // black bars beside the picture
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
+  }
+  SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
+  SDL_RenderPresent(p.renderer);
 }
 
 }  // namespace
@@ -82,10 +158,10 @@ void dxclosedisplay() {
     dxbackbuffer = nullptr;
   }
   dropRenderer();
-  for (std::vector<uint32_t>* f : {&dxplatform.frame, &dxplatform.spareframe}) {
-    f->clear();
-    f->shrink_to_fit();
-  }
+  dxplatform.frame.clear();
+  dxplatform.frame.shrink_to_fit();
+  dxplatform.shown.clear();
+  dxplatform.shown.shrink_to_fit();
 }
 
 void dxreadformat() {
@@ -99,29 +175,26 @@ void dxrestoresyscolors() {}
 
 void dxpresent() {
   ShellPlatform& p = dxplatform;
-  if (!dxbackbuffer || !p.renderer) return;
-  // The picture is converted next to the one on the screen and sent only when it differs (or
-  // the screen needs it again: a new texture, a mode switch, an exposed window, a palette
-  // sent), so an idle screen costs a conversion and a comparison per frame instead of an
-  // upload and a present. The frame counts as presented either way.
+  if (!dxbackbuffer || !displayReady()) return;
+  // Only the rows that differ from the last present are converted and sent (all of them when
+  // the screen needs the picture again: a new texture or surface, a mode switch, an exposed
+  // window, a palette sent), so an idle screen costs one comparison per frame. The frame counts
+  // as presented either way.
   const bool resend = p.repaint || dxpalettedirty;
   dxpalettedirty = false;
   p.repaint = false;
-  convertBackBuffer(p.spareframe);
-  const bool changed = resend || p.spareframe != p.frame;
-  p.frame.swap(p.spareframe);
-  if (changed && p.texture && (!dxintestmode() || dxtestrendering())) {
-    SDL_UpdateTexture(p.texture, nullptr, p.frame.data(), dxbackbuffer->width * 4);
-    int outw = 0, outh = 0;
-    SDL_GetRendererOutputSize(p.renderer, &outw, &outh);
-    const Viewport v = dxfitviewport(outw, outh, dxstate.dxwidth, dxstate.dxheight);
-    const SDL_Rect target{v.x, v.y, v.w, v.h};
-    if (v.x > 0 || v.y > 0 || v.w < outw || v.h < outh) {  // black bars beside the picture
-      SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-      SDL_RenderClear(p.renderer);
+  static std::vector<uint8_t> changed;
+  static std::vector<RowRun> runs;
+  const bool any = convertChangedRows(resend, changed);
+  if (any && (!dxintestmode() || dxtestrendering())) {
+    dxchangedruns(changed.data(), dxbackbuffer->height, maxRowRuns, runs);
+    if (p.windowsurface) {
+      // The window changed under its surface (a size the picture does not fill): the display
+      // is rebuilt at the next pump, and the picture is sent whole then.
+      if (!sendToWindowSurface(runs)) p.resetpending = p.devicereset = true;
+    } else {
+      sendThroughRenderer(runs);
     }
-    SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
-    SDL_RenderPresent(p.renderer);
   }
   dxclocksource().presented();
   dxpacer.lastpresent = dxtimems();
@@ -142,13 +215,16 @@ void dxrestore() {
   p.devicereset = false;
   if (!p.window) return;
   // The streaming texture is filled anew at every present; after a device reset the renderer
-  // itself goes too. The back buffer lives in system memory and keeps its pixels.
+  // itself goes too (and a window at scale 1 takes its own pixels again when they fit). The
+  // back buffer lives in system memory and keeps its pixels.
+  p.repaint = true;
+  dxpalettedirty = true;
+  if (!device && !p.renderer) return;  // the window's own pixels need no repair
   if (device) dropRenderer();
   else if (p.texture) {
     SDL_DestroyTexture(p.texture);
     p.texture = nullptr;
   }
-  p.repaint = true;
   bool ready = device ? makeRenderer()
                       : (p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888,
                                                        SDL_TEXTUREACCESS_STREAMING, dxstate.dxwidth,

@@ -114,7 +114,9 @@ bool dxkey(int scancode) {
 }
 
 bool dxopeninput() {
-  dxwait(100);
+  // One pass of pump and polls, not a wait: the window system needs no time to settle before
+  // the keyboard is read, and a wait here would hold back the first frame by as much.
+  dxwait(0);
   std::memset(dxkeystate, 0, sizeof dxkeystate);
   std::memset(dxkeyhit, 0, sizeof dxkeyhit);
   return true;

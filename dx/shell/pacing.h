@@ -26,4 +26,11 @@ inline int32_t dxuntil(uint32_t due, uint32_t now) { return static_cast<int32_t>
 // than two slices remain, else 0 (pump and yield, so the due time is met exactly).
 inline uint32_t dxsleepslices(int64_t remaining, int64_t slice) { return remaining > 2 * slice ? 1u : 0u; }
 
+// How many whole slices to wait for the window system's events in one go (the wait ends early
+// when an event arrives): while more than two slices remain, all of them but the last, so that
+// the final stretch is met by a precise sleep; else 0.
+inline uint32_t dxwaitslices(int64_t remaining, int64_t slice) {
+  return dxsleepslices(remaining, slice) ? static_cast<uint32_t>(remaining / slice - 1) : 0u;
+}
+
 }  // namespace dx

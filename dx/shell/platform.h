@@ -11,6 +11,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace dx {
 
@@ -21,6 +22,8 @@ struct ShellPlatform {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // A window at scale 1 shows the frame through its own pixels, without a renderer.
+  SDL_Surface* windowsurface = nullptr;
   bool resetpending = false;  // the renderer reported lost targets or a lost device
   bool devicereset = false;
   int windowscale = 1;
@@ -38,8 +41,11 @@ struct ShellPlatform {
   uint8_t devicekeys[256] = {};  // the keyboard device's whole state
 
   std::vector<uint32_t> frame;  // the last presented frame, XRGB8888
-  std::vector<uint32_t> spareframe;  // the frame before it; the next present converts into it
-  bool softwarerenderer = false;  // SDL's software renderer (a window at scale 1)
+  // The back buffer as it was at the last present, at its own depth: a row equal to its copy
+  // here (with the same palette at 8 bits) is neither converted nor sent again.
+  std::vector<uint8_t> shown;
+  uint32_t shownpalette[256] = {};
+  bool softwarerenderer = false;  // a window at scale 1: its surface, or SDL's software renderer
   bool repaint = true;  // the next present must reach the screen even if the picture is the same
   uint32_t xrgbpalette[256] = {};
 
@@ -81,6 +87,10 @@ void dxtestfromenvironment();              // DX_TESTSCRIPT
 // Joysticks plugged in or out while the library runs (input.cpp).
 void dxjoystickadded(int deviceIndex);
 void dxjoystickremoved(int instance);
+
+// Lets up to ms milliseconds pass without using the processor, ending early when the window
+// system has an event (left queued for the pump); the test clock simply advances (shell.cpp).
+void dxwaitforevents(uint32_t ms);
 
 // The desktop depth as the knob or SDL reports it (15 for a 5-5-5 desktop).
 int dxmeasuredesktopbpp();

@@ -182,11 +182,14 @@ void dxopenwindow() {
   const int scale = dxstate.dxfullscreen ? 1 : dxplatform.windowscale;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (dxstate.dxfullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // Made ready for OpenGL from the start where the driver has it, so that changing between the
-  // software and the accelerated renderer (a window at scale 1 and full screen) keeps the window.
-  SDL_Window* window =
-      SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       dxstate.dxwidth * scale, dxstate.dxheight * scale, flags | SDL_WINDOW_OPENGL);
+  // A window at scale 1 shows its own pixels and is not made ready for OpenGL: that start-up
+  // of the 3D driver is the dearest step of all, and a switch to full screen makes the window
+  // ready for the accelerated renderer when it needs it. Anything scaled is made ready now.
+  const bool ownpixels = !dxstate.dxfullscreen && scale == 1;
+  SDL_Window* window = ownpixels ? nullptr
+                                 : SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED,
+                                                    SDL_WINDOWPOS_CENTERED, dxstate.dxwidth * scale,
+                                                    dxstate.dxheight * scale, flags | SDL_WINDOW_OPENGL);
   if (!window)
     window = SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               dxstate.dxwidth * scale, dxstate.dxheight * scale, flags);
@@ -272,7 +275,7 @@ void dxhandleevent(const ShellEvent& event) {
       break;
     case ShellEventKind::expose:
       // A repaint shows the last frame again and drops the pacing schedule.
-      if (dxbackbuffer && p.renderer) {
+      if (dxbackbuffer && (p.renderer || p.windowsurface)) {
         p.repaint = true;
         dxpresent();
         dxpacer.nextdue = 0;
@@ -338,6 +341,11 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_SHOWN: if (scripted) return; out.kind = ShellEventKind::restore; break;
         case SDL_WINDOWEVENT_EXPOSED: out.kind = ShellEventKind::expose; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // A window at scale 1 takes its own pixels again once they fit the picture (or a
+          // renderer when they do not); a renderer follows the size by itself.
+          if (dxplatform.softwarerenderer) dxplatform.resetpending = dxplatform.devicereset = true;
+          return;
         default: return;
       }
       break;
@@ -382,6 +390,14 @@ void waitWhileMinimised() {
 }
 
 }  // namespace
+
+void dxwaitforevents(uint32_t ms) {
+  if (dxintestmode() || !dxplatform.videoup) {
+    dxclocksource().sleepfor(ms);
+    return;
+  }
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+}
 
 void dxpump() {
   bool suspended = false;

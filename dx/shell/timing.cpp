@@ -1,7 +1,8 @@
-// The microsecond clock, the frame pacer and the waits, sleeping in short slices.
+// The microsecond clock, the frame pacer and the waits, which sleep until an event or the due time.
 #include "dx/shell/display.h"
 #include "dx/shell/input.h"
 #include "dx/shell/pacing.h"
+#include "dx/shell/platform.h"
 #include "dx/shell/shell.h"
 
 namespace dx {
@@ -46,9 +47,11 @@ bool dxtick(int rate) {
       // The due time compares as a signed distance, so a wrap of the clock never stalls.
       for (int32_t left = dxuntil(dxpacer.nextdue, dxclock()); left > 0;
            left = dxuntil(dxpacer.nextdue, dxclock())) {
-        // Slices while the due time is far, then the rest in one sleep: spinning on the pump
-        // for the last two milliseconds of every frame cost a tenth of a core at 60 frames.
-        if (dxsleepslices(left, sliceMs * 1000)) dxclocksource().sleepfor(sliceMs);
+        // While the due time is far, wait for events until just before it (an event ends the
+        // wait and is pumped at once, so input stays live), then sleep the rest in one go:
+        // waking every millisecond to pump, or spinning on the pump for the last stretch,
+        // cost a tenth of a core at 60 frames.
+        if (const uint32_t slices = dxwaitslices(left, sliceMs * 1000)) dxwaitforevents(slices * sliceMs);
         else dxclocksource().sleepformicroseconds(static_cast<uint32_t>(left));
         dxpump();
       }
@@ -76,7 +79,7 @@ void dxwait(int ms) {
     dxpollmouse();
     const int32_t left = dxuntil(deadline, dxtimems());
     if (left <= 0 || dxstate.dxquit) break;
-    if (dxsleepslices(left, sliceMs)) dxclocksource().sleepfor(sliceMs);
+    if (const uint32_t slices = dxwaitslices(left, sliceMs)) dxwaitforevents(slices * sliceMs);
   }
   dxpacer.nextdue = 0;  // a wait never counts as lateness
 }

@@ -6,10 +6,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "dx/dx.h"
+#include "dx/shell/pixels.h"
 #include "dx/shell/platform.h"
 
 // fontconfig keeps its default configuration for the life of the process.
@@ -19,6 +22,7 @@ namespace dx {
 namespace {
 
 constexpr uint64_t ms = 1000000;  // nanoseconds
+constexpr uint64_t us = 1000;
 
 class Shell : public testing::Test {
  protected:
@@ -241,13 +245,84 @@ TEST_F(Shell, WaitsOfZeroOrLessMakeOnePass) {
   }
 }
 
-TEST_F(Shell, WaitsSleepInSlicesAndEndOnTime) {
+TEST_F(Shell, WaitsEndWhenTheMillisecondClockReachesTheDeadline) {
   start();
-  const uint64_t t = clock().nanoseconds();
-  dxwait(250);
-  const uint64_t took = clock().nanoseconds() - t;
-  EXPECT_GE(took, 250 * ms);
-  EXPECT_LE(took, 251 * ms);
+  // From a whole millisecond and from inside one: the deadline is counted on the millisecond
+  // clock, so the wait ends as it reaches start + 250, never before and at most a pump later.
+  for (uint64_t into : {uint64_t{0}, 700 * us}) {
+    clock().advance(ms - clock().nanoseconds() % ms + into);
+    const uint64_t t = clock().nanoseconds();
+    const uint32_t startms = dxtimems();
+    dxwait(250);
+    EXPECT_EQ(dxtimems() - startms, 250u) << into;
+    const uint64_t took = clock().nanoseconds() - t;
+    EXPECT_GE(took, 250 * ms - into) << into;
+    EXPECT_LE(took, 250 * ms - into + 100 * us) << into;
+  }
+}
+
+// The test clock, counting the pump passes (each yields once) and the sleeps.
+class CountingClock final : public ClockSource {
+ public:
+  explicit CountingClock(VirtualClock& inner) : inner_(inner) {}
+  uint64_t nanoseconds() override { return inner_.nanoseconds(); }
+  void sleepfor(uint32_t ms) override {
+    ++sleeps;
+    inner_.sleepfor(ms);
+  }
+  void sleepformicroseconds(uint32_t us) override {
+    ++sleeps;
+    inner_.sleepformicroseconds(us);
+  }
+  void yield() override {
+    ++pumps;
+    inner_.yield();
+  }
+  void presented() override { inner_.presented(); }
+  int pumps = 0, sleeps = 0;
+
+ private:
+  VirtualClock& inner_;
+};
+
+TEST_F(Shell, AnIdlePacedLoopPumpsAFewTimesAStepAndStaysOnTime) {
+  start();
+  CountingClock counting(clock());
+  dxsetclocksource(&counting);
+  dxtick(60);
+  dxpoll();
+  const uint64_t begin = clock().nanoseconds();
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(dxtick(60));
+    dxpoll();
+  }
+  const uint64_t took = clock().nanoseconds() - begin;
+  dxsetclocksource(&clock());
+  // Every step drawn on its due time (a pump's 0.1 ms of slack each)...
+  EXPECT_GE(took, 60u * 16666u * us);
+  EXPECT_LE(took, 60u * 16666u * us + 300 * us);
+  // ...with one wait for events, one last short sleep and the pumps after them and in the
+  // poll: not one wake-up per millisecond.
+  EXPECT_LE(counting.pumps, 60 * 4);  // a pump every millisecond would be over 900
+  EXPECT_LE(counting.sleeps, 60 * 2);
+}
+
+TEST(ShellWaits, AWindowSystemEventEndsTheWaitEarly) {
+  dxtestmodeoff();  // the real clock and SDL's own queue
+  ASSERT_TRUE(dxinit("Vardelin", 640, 480, 32, false));
+  dxwait(0);
+  std::thread poke([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  dxwaitforevents(5000);
+  const auto took = std::chrono::steady_clock::now() - begin;
+  poke.join();
+  EXPECT_LT(took, std::chrono::milliseconds(2500));  // woken by the event, not the timeout
+  dxterm();
 }
 
 // ---- present ----
@@ -305,6 +380,41 @@ TEST_F(Shell, At8BitsEveryPresentReadsThePalette) {
   EXPECT_NE(dxlastframe()[0], before);
   EXPECT_EQ(dxlastframe()[0], 0x0A141Eu);
   EXPECT_FALSE(dxpalettedirty);
+}
+
+// Random rows of the back buffer change between presents (a few, many, none, and the palette
+// alone at 8 bits): after every present the frame is the whole back buffer converted, and the
+// window's own pixels hold that frame.
+TEST_P(PresentAt, OnlyChangedRowsAreSentAndTheScreenAlwaysHoldsTheWholePicture) {
+  start(GetParam() == 15 ? 16 : GetParam());
+  ASSERT_NE(dxplatform.windowsurface, nullptr);  // a window at scale 1 shows its own pixels
+  const Picture& b = *dxbackbuffer;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  std::vector<uint32_t> expected(static_cast<size_t>(b.width) * static_cast<size_t>(b.height));
+  uint32_t xrgb[256];
+  for (int round = 0; round < 24; ++round) {
+    const int rows = round % 4 == 0 ? 0 : round % 4 == 1 ? 1 : round % 4 == 2 ? 7 : 200;
+    for (int i = 0; i < rows; ++i) {
+      uint8_t* row = b.pixels + static_cast<ptrdiff_t>(next() % static_cast<uint32_t>(b.height)) * b.pitch;
+      const int x = static_cast<int>(next() % static_cast<uint32_t>(b.width * b.bytesperpixel));
+      row[x] = static_cast<uint8_t>(next());
+    }
+    if (b.bytesperpixel == 1 && round % 6 == 5) dxpalette[next() % 256].red ^= 0x5A;  // a fade step
+    dxpoll();
+    dxpalettetoxrgb(dxpalette, xrgb);
+    for (int y = 0; y < b.height; ++y)
+      dxconvertrow(b.pixels + static_cast<ptrdiff_t>(y) * b.pitch, expected.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width),
+                   b.width, dxformat, xrgb);
+    ASSERT_EQ(dxlastframe(), expected) << "round " << round;
+    const SDL_Surface* surface = SDL_GetWindowSurface(dxplatform.window);
+    for (int y = 0; y < b.height; ++y)
+      ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
+                            expected.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width),
+                            static_cast<size_t>(b.width) * 4),
+                0)
+          << "round " << round << " row " << y;
+  }
 }
 
 TEST_F(Shell, FrameHookAndChecksumFollowThePresents) {
@@ -561,7 +671,7 @@ TEST(ShellScriptFile, TheEnvironmentTurnsTestModeOnAtStart) {
   ASSERT_TRUE(started);
   EXPECT_TRUE(dxintestmode());
   EXPECT_FALSE(dxkey(0x1C));
-  dxwait(150);  // virtual time: at once
+  dxwait(250);  // virtual time: at once
   EXPECT_TRUE(dxkey(0x1C));
   EXPECT_TRUE(dxtestscriptdone());
   dxterm();
@@ -641,16 +751,24 @@ TEST_F(Shell, ScreenModeKeepsThePictureAndSetsTheCursor) {
 }
 
 TEST_F(Shell, RendererResetIsRepairedAtThePumpAndThePictureStays) {
-  start(24);
-  fillBackBuffer(0x00FF00);
-  SDL_Event reset{};
-  reset.type = SDL_RENDER_DEVICE_RESET;
-  SDL_PushEvent(&reset);
-  dxpoll();
-  EXPECT_NE(dxplatform.renderer, nullptr);
-  EXPECT_NE(dxplatform.texture, nullptr);
-  dxpoll();
-  EXPECT_EQ(dxlastframe()[12345], 0x00FF00u);
+  for (bool fullscreen : {false, true}) {
+    start(24, fullscreen);
+    fillBackBuffer(0x00FF00);
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    SDL_PushEvent(&reset);
+    dxpoll();
+    if (fullscreen) {
+      EXPECT_NE(dxplatform.renderer, nullptr);
+      EXPECT_NE(dxplatform.texture, nullptr);
+    } else {  // a window at scale 1 takes its own pixels again
+      EXPECT_NE(dxplatform.windowsurface, nullptr);
+      EXPECT_EQ(dxplatform.renderer, nullptr);
+    }
+    dxpoll();
+    EXPECT_EQ(dxlastframe()[12345], 0x00FF00u) << fullscreen;
+    dxterm();
+  }
 }
 
 }  // namespace

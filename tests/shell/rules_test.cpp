@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dx/shell/curfile.h"
@@ -15,6 +16,7 @@
 #include "dx/shell/inputrules.h"
 #include "dx/shell/keymap.h"
 #include "dx/shell/pacing.h"
+#include "dx/shell/presentrows.h"
 #include "dx/shell/pixels.h"
 #include "dx/shell/testmode.h"
 #include "dx/shell/viewport.h"
@@ -85,6 +87,52 @@ TEST(Pacing, SleepsOnlyWhileMoreThanTwoSlicesRemain) {
   EXPECT_EQ(dxsleepslices(2000, 1000), 0u);
   EXPECT_EQ(dxsleepslices(0, 1000), 0u);
   EXPECT_EQ(dxsleepslices(-40, 1000), 0u);
+}
+
+TEST(Pacing, WaitsForEventsUntilOneSliceBeforeTheDueTime) {
+  const std::tuple<int64_t, int64_t, uint32_t> cases[] = {
+      {16666, 1000, 15},  // a whole step: 15 ms of waiting, the last 1.7 ms slept exactly
+      {3000, 1000, 2},    {2001, 1000, 1}, {2000, 1000, 0},
+      {0, 1000, 0},       {-40, 1000, 0},  {250, 1, 249},  // dxwait counts whole milliseconds
+  };
+  for (const auto& [remaining, slice, slices] : cases) {
+    EXPECT_EQ(dxwaitslices(remaining, slice), slices) << remaining;
+    EXPECT_LT(static_cast<int64_t>(slices) * slice, remaining > 0 ? remaining : 1) << remaining;
+  }
+}
+
+// ---- rows a present sends ----
+
+TEST(PresentRows, RunsOfChangedRowsJoinedWhenTooMany) {
+  struct Case {
+    const char* what;
+    std::vector<int> changed;
+    size_t maxruns;
+    std::vector<RowRun> runs;
+  };
+  const Case cases[] = {
+      {"nothing changed", {}, 4, {}},
+      {"one row", {5}, 4, {{5, 1}}},
+      {"neighbours make one run", {3, 4, 5, 9}, 4, {{3, 3}, {9, 1}}},
+      {"first and last rows", {0, 9}, 4, {{0, 1}, {9, 1}}},
+      {"the closest runs join first", {0, 5, 6, 9}, 2, {{0, 1}, {5, 5}}},
+      {"a tie joins the upper pair", {0, 2, 4}, 2, {{0, 3}, {4, 1}}},
+      {"one run at most", {1, 5, 8}, 1, {{1, 8}}},
+      {"every row", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, {{0, 10}}},
+  };
+  std::vector<RowRun> runs{{99, 99}};  // left over from before: cleared
+  for (const Case& c : cases) {
+    uint8_t flags[10] = {};
+    for (int y : c.changed) flags[y] = 1;
+    dxchangedruns(flags, 10, c.maxruns, runs);
+    EXPECT_EQ(runs, c.runs) << c.what;
+    // Every changed row is in a run.
+    for (int y : c.changed) {
+      bool covered = false;
+      for (const RowRun& r : runs) covered = covered || (y >= r.first && y < r.first + r.count);
+      EXPECT_TRUE(covered) << c.what << " row " << y;
+    }
+  }
 }
 
 // ---- program folder ----
