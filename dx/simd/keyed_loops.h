@@ -91,6 +91,9 @@ struct KeyedLoops {
     for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
       U last;
       if (whole != n) last = U::make(src + lastAt, dst + lastAt);
+      // The lines just past this row: where a row of tiles puts its next tile.
+      __builtin_prefetch(dst + n, 1);
+      __builtin_prefetch(dst + n + 64, 1);
       for (int i = 0; i < whole; i += U::bytes) U::make(src + i, dst + i).put(dst + i);
       if (whole != n) last.put(dst + lastAt);
     }
