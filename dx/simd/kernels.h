@@ -375,7 +375,7 @@ struct Loops {
   template <int Bytes>
   static B zeroPixels(B v, B mask) {
     const B m = v & mask;
-    if constexpr (Bytes == 1) return reinterpret_cast<B>(m == 0);
+    if constexpr (Bytes == 1) return reinterpret_cast<B>(v == 0);  // every bit a channel
     else if constexpr (Bytes == 2) return reinterpret_cast<B>(reinterpret_cast<W>(m) == 0);
     else return reinterpret_cast<B>(reinterpret_cast<D>(m) == 0);
   }
@@ -397,7 +397,8 @@ struct Loops {
   static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
     Op op = opGiven;
     const int n = t.width * Bytes;
-    const B channels = tile(l.channelmask, Bytes).at(0);  // 1, 2 and 4 bytes: the same in every vector
+    // 1, 2 and 4 bytes: the same in every vector. At 8 bits every bit is a channel.
+    const B channels = Bytes == 1 ? ~B{} : tile(l.channelmask, Bytes).at(0);
     for (int y = 0; y < t.height; ++y) {
       if (!op.row(y)) continue;
       uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
@@ -408,7 +409,7 @@ struct Loops {
         // Three vectors a step, so that each one's constants are fixed.
         auto one = [&](int i, int k) {
           const B sv = loadv<B>(src + i);
-          if (!I::noneIn(sv, channels)) storev(d + i, op.word(loadv<B>(d + i), sv, zeroPixels<Bytes>(sv, channels), k));
+          if (Bytes == 1 ? !I::allZero(sv) : !I::noneIn(sv, channels)) storev(d + i, op.word(loadv<B>(d + i), sv, zeroPixels<Bytes>(sv, channels), k));
         };
         int i = 0;
         for (; i + 3 * N <= n; i += 3 * N) {
@@ -601,16 +602,18 @@ struct Loops {
   };
   // 8 bits by byte table lookups, every pixel in its own byte. A field's sum
   // A = d_f * (32 - w) + s_f * w is at most 7 * 32 = 224, so one byte holds it whole: looked up
-  // as d_f * (32 - w) plus s_f * w, the red one is masked to its top three bits (A >> 5 << 5)
-  // and the green one shifted into place. Blue, of 2 bits each side, is looked up at once by
-  // (d_b << 2 | s_b).
+  // as d_f * (32 - w) plus s_f * w (the same two tables serve red and green), the red one is
+  // masked to its top three bits (A >> 5 << 5) and the green one shifted into place. Blue, of
+  // 2 bits each side, is looked up at once by (d_b << 2 | s_b).
   struct PutAlpha8Tables {
-    B redD, redS, greenD, greenS, blue;  // 16-entry tables, repeated in each 128-bit half
+    B timesKeep, timesWeight, blue;  // 16-entry tables, repeated in each 128-bit half
     bool row(int) { return true; }
     B word(B d, B s, B clear, int) const {
       const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
-      const B redSum = I::shuffle(redD, reinterpret_cast<B>(dw >> 5) & 7) + I::shuffle(redS, reinterpret_cast<B>(sw >> 5) & 7);
-      const B greenSum = I::shuffle(greenD, reinterpret_cast<B>(dw >> 2) & 7) + I::shuffle(greenS, reinterpret_cast<B>(sw >> 2) & 7);
+      const B redSum = I::shuffle(timesKeep, reinterpret_cast<B>(dw >> 5) & 7) +
+                       I::shuffle(timesWeight, reinterpret_cast<B>(sw >> 5) & 7);
+      const B greenSum = I::shuffle(timesKeep, reinterpret_cast<B>(dw >> 2) & 7) +
+                         I::shuffle(timesWeight, reinterpret_cast<B>(sw >> 2) & 7);
       const B blueIndex = reinterpret_cast<B>(reinterpret_cast<W>(d & 3) << 2) | (s & 3);
       const B mixed = (redSum & 0xE0) | (reinterpret_cast<B>(reinterpret_cast<W>(greenSum) >> 3) & 0x1C) |
                       I::shuffle(blue, blueIndex);
@@ -625,18 +628,19 @@ struct Loops {
 
   static bool putAlpha(const Target& t, const Source& s, const Layout& l, int strength) {
     if (!usable(t, l)) return true;
+    if (!effectLayout(l)) return false;
     const dx::pixelops::Weight w = dx::pixelops::putWeight(l.bytesperpixel, strength);
     switch (l.bytesperpixel) {
       case 1: {
         if constexpr (I::hasShuffle) {
-          uint8_t redD[16] = {}, redS[16] = {}, greenD[16] = {}, greenS[16] = {}, blue[16] = {};
+          uint8_t timesKeep[16] = {}, timesWeight[16] = {}, blue[16] = {};
           for (int v = 0; v < 8; ++v) {
-            redD[v] = greenD[v] = static_cast<uint8_t>(v * (32 - w.a));
-            redS[v] = greenS[v] = static_cast<uint8_t>(v * w.a);
+            timesKeep[v] = static_cast<uint8_t>(v * (32 - w.a));
+            timesWeight[v] = static_cast<uint8_t>(v * w.a);
           }
           for (int dv = 0; dv < 4; ++dv)
             for (int sv = 0; sv < 4; ++sv) blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
-          PutAlpha8Tables op{table16(redD), table16(redS), table16(greenD), table16(greenS), table16(blue)};
+          PutAlpha8Tables op{table16(timesKeep), table16(timesWeight), table16(blue)};
           effectRows(t, s, l, op);
         } else {
           PutAlpha8 op{mix(l, w)};
@@ -691,8 +695,13 @@ struct Loops {
     return f;
   }
 
-  // At 24 bits only where every byte is a channel (the opaque test there looks at whole bytes).
-  static bool wholeBytes24(const Layout& l) { return l.bytesperpixel != 3 || l.channelmask == 0xFFFFFFu; }
+  // The row loop takes every bit of an 8-bit pixel and every byte of a 24-bit one for a
+  // channel, as every layout of those depths has it.
+  static bool effectLayout(const Layout& l) {
+    if (l.bytesperpixel == 1) return l.channelmask == 0xFFu;
+    if (l.bytesperpixel == 3) return l.channelmask == 0xFFFFFFu;
+    return true;
+  }
 
   struct PutPattern {
     Tiled on[4];
@@ -707,7 +716,7 @@ struct Loops {
   };
   static bool putPattern(const Target& t, const Source& s, const Layout& l, const uint32_t* mask) {
     if (!usable(t, l)) return true;
-    if (!wholeBytes24(l)) return false;
+    if (!effectLayout(l)) return false;
     PutPattern op{};
     for (int r = 0; r < 4; ++r) op.on[r] = tileMask(mask[r], l.bytesperpixel);
     op.mask = mask;
@@ -723,7 +732,7 @@ struct Loops {
   };
   static bool putSilhouette(const Target& t, const Source& s, const Layout& l, uint32_t colour) {
     if (!usable(t, l)) return true;
-    if (!wholeBytes24(l)) return false;
+    if (!effectLayout(l)) return false;
     PutSilhouette op{tile(colour & l.channelmask, l.bytesperpixel)};
     effectRows(t, s, l, op);
     return true;

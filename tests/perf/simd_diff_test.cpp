@@ -291,6 +291,41 @@ TEST(VectorLoopsOnFrames, AgreeOnWholeFrameRows) {
   simd::setLevel(Level::avx2);
 }
 
+// Pictures exactly as large as their pixels, rows packed with no pitch to spare, every width
+// up to past three vectors: a loop that reads a byte before a row or after the last one shows
+// under the address sanitizer (the 24-bit opaque test reads two bytes to either side).
+TEST(VectorLoopsOnFrames, StayInsideTightPictures) {
+  for (Level level : {Level::sse2, Level::avx2}) {
+    if (simd::bestLevel() < level) continue;
+    simd::setLevel(level);
+    for (Depth depth : testsupport::allDepths) {
+      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
+      const int bytes = layout.bytesperpixel;
+      Random random(11 + static_cast<uint32_t>(depth));
+      for (int width = 1; width <= 100; ++width) {
+        const int height = 1 + width % 3;
+        Canvas original(width, height, bytes), source(width, height, bytes);
+        original.pitch = source.pitch = width * bytes;
+        original.bytes.resize(size_t(original.pitch) * height);
+        source.bytes.resize(size_t(source.pitch) * height);
+        original.bytes.shrink_to_fit();
+        source.bytes.shrink_to_fit();
+        random.fillPicture(original, layout);
+        random.fillPicture(source, layout);
+        for (const Operation& op : operations()) {
+          const Drawing run = op.make(random, layout);
+          std::vector<uint8_t> vector = original.bytes, plain = original.bytes;
+          const Source src{source.bytes.data(), source.pitch};
+          if (!run(Target{vector.data(), original.pitch, width, height}, src, layout, true)) continue;
+          run(Target{plain.data(), original.pitch, width, height}, src, layout, false);
+          ASSERT_EQ(vector, plain) << op.name << " " << levelAndDepth(level, depth) << " width " << width;
+        }
+      }
+    }
+  }
+  simd::setLevel(Level::avx2);
+}
+
 TEST(SimdSetting, CapsTheLevel) {
   struct Case {
     const char* setting;
