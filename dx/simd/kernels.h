@@ -6,7 +6,8 @@
 // Isa provides: N (bytes per vector); B, W, D (vectors of 8-, 16- and 32-bit unsigned lanes), SW
 // (signed 16-bit lanes);
 // allZero(B), allOnes(B), noneIn(B v, B mask) (v & mask all 0), blend(B on, B a, B b) (a
-// where on is all ones, b where it is 0), andNot(B a, B b) (~a & b); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
+// where on is all ones, b where it is 0), andNot(B a, B b) (~a & b), mulHigh(W, W) (high
+// halves of the unsigned 16-bit products); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
 // 32-bit lanes, in pixel order); hasShuffle and, with it, shuffle(table, index) (a 16-entry
 // byte table lookup in each 128-bit half), maddubs(B unsigned, B signed), zip8(B, B, B& low,
 // B& high), pack16(W, W), shiftSigned8(W) (arithmetic shift by 8) and packSigned(W, W) (byte
@@ -544,7 +545,7 @@ struct Loops {
       }
     }
   }
-  // Strength 100 (a = 256): the source's channels; strength 0: the destination's.
+  // Full weight: the source's channels; weight 0: the destination's (any pixel size).
   struct PutWholeBytes {
     Tiled channels;
     bool fromSource;
@@ -563,33 +564,24 @@ struct Loops {
     }
   };
   // 16 bits in the two usual layouts, field positions fixed at compile time, each field worked
-  // where it lies. With V = d_f * 32 + (s_f - d_f) * w (0..32 * max), a field at bit 5 or above
-  // takes V << (shift - 5), which is d_f << shift + (s_f - d_f) * (w << (shift - 5)) and keeps
-  // below 65536, and masks the field off it; the field at bit 0 takes V >> 5.
+  // where it lies, for w from 1 to 31. A field f at bit k >= 5 needs V << (k - 5), with
+  // V = d_f * (32 - w) + s_f * w (at most 32 * max, so V << (k - 5) stays below 65536): the
+  // high half of (f << k) * ((32 - w) << 11) is exactly f * (32 - w) << (k - 5), and masking the
+  // field off the sum leaves (V >> 5) << k. The field at bit 0 takes V >> 5.
   template <int RedShift, int GreenBits>
   struct PutAlpha16Fixed {
-    uint16_t w;
+    W keepHigh, weightHigh;  // (32 - w) << 11, w << 11
+    uint16_t keep, weight;   // 32 - w, w
     bool row(int) { return true; }
+    W field(W d, W s, uint16_t mask) const { return (I::mulHigh(d & mask, keepHigh) + I::mulHigh(s & mask, weightHigh)) & mask; }
     B word(B db, B sb, B clear, int) const {
       constexpr uint16_t redMask = 31u << RedShift, greenMask = ((1u << GreenBits) - 1u) << 5;
       const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
-      // The difference of red at 5-5-5 fits a signed lane in place; at 5-6-5 it is taken low.
-      const W dr = d & redMask;
-      W redDiff;
-      if constexpr (RedShift + 5 == 16) {
-        redDiff = (s >> RedShift) - (d >> RedShift);
-      } else {
-        redDiff = reinterpret_cast<W>((reinterpret_cast<SW>(s & redMask) - reinterpret_cast<SW>(dr)) >> RedShift);
-      }
-      const W r = (dr + redDiff * static_cast<uint16_t>(w << (RedShift - 5))) & redMask;
-      const W dg = d & greenMask;
-      const W greenDiff = reinterpret_cast<W>(reinterpret_cast<SW>((s & greenMask) - dg) >> 5);
-      const W g = (dg + greenDiff * w) & greenMask;
-      const W blueD = d & 31;
-      const W b = ((blueD << 5) + ((s & 31) - blueD) * w) >> 5;
-      return I::blend(clear, db, reinterpret_cast<B>(r | g | b));
+      const W b = ((d & 31) * keep + (s & 31) * weight) >> 5;
+      return I::blend(clear, db, reinterpret_cast<B>(field(d, s, redMask) | field(d, s, greenMask) | b));
     }
   };
+
   // 8 bits, even and odd pixels each in a 16-bit lane.
   struct PutAlpha8 {
     FieldMix f;
@@ -651,12 +643,14 @@ struct Loops {
       case 2: {
         if (!smallFields(l)) return false;
         const bool blueLow = l.blue.shift == 0 && l.blue.bits == 5 && l.green.shift == 5;
-        if (blueLow && l.red.shift == 11 && l.red.bits == 5 && l.green.bits == 6) {
-          PutAlpha16Fixed<11, 6> op{static_cast<uint16_t>(w.a)};
-          effectRows(t, s, l, op);
+        const W keepHigh = W{} + static_cast<uint16_t>((32 - w.a) << 11), weightHigh = W{} + static_cast<uint16_t>(w.a << 11);
+        const uint16_t keep = static_cast<uint16_t>(32 - w.a), weight = static_cast<uint16_t>(w.a);
+        if (w.a == 0 || w.a == 32) {
+          effectRows(t, s, l, PutWholeBytes{tile(l.channelmask, 2), w.a == 32});
+        } else if (blueLow && l.red.shift == 11 && l.red.bits == 5 && l.green.bits == 6) {
+          effectRows(t, s, l, PutAlpha16Fixed<11, 6>{keepHigh, weightHigh, keep, weight});
         } else if (blueLow && l.red.shift == 10 && l.red.bits == 5 && l.green.bits == 5) {
-          PutAlpha16Fixed<10, 5> op{static_cast<uint16_t>(w.a)};
-          effectRows(t, s, l, op);
+          effectRows(t, s, l, PutAlpha16Fixed<10, 5>{keepHigh, weightHigh, keep, weight});
         } else {
           PutAlpha16 op{mix(l, w)};
           effectRows(t, s, l, op);

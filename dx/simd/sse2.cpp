@@ -21,6 +21,9 @@ struct Sse2 {
   }
   static bool allOnes(B v) { return _mm_movemask_epi8(reinterpret_cast<__m128i>(v)) == 0xFFFF; }
   static bool noneIn(B v, B mask) { return allZero(v & mask); }
+  static W mulHigh(W a, W b) {
+    return reinterpret_cast<W>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+  }
   static B blend(B on, B a, B b) { return (a & on) | (b & ~on); }
   static B andNot(B a, B b) { return ~a & b; }
   static void zip16(W low, W high, D out[2]) {
