@@ -1,6 +1,8 @@
 // The title screen: the intro with its glint and dimming, then the main menu.
 #include "game/title.h"
 
+#include <array>
+
 #include "game/board_draw.h"
 #include "game/dxapi.h"
 #include "game/floorselect.h"
@@ -72,13 +74,26 @@ void drawMenuPicture(const TitleMenu& menu) {
   }
 }
 
-// The part of the menu picture that the highlight frame can cover, at any selection: the
-// frame is drawn anew over this part only, since the rest of the screen never changes.
-constexpr int highlightLeft = 100, highlightTop = 120, highlightWidth = 440, highlightHeight = 240;
+// The menu picture under each item's highlight frame (the rectangle from (100, 120 + 60 i)
+// to (540, 180 + 60 i)), and the item whose frame is on the screen: a frame is drawn anew by
+// putting back only the part the last one covered, since the rest of the screen never changes.
+struct MenuBackground {
+  std::array<HeldBitmap, titleItems> items;
+  int framed = -1;
+};
 
-void drawHighlight(dx::dxBitmap* background, int selection, int pulse) {
+MenuBackground grabMenuBackground() {
+  MenuBackground background;
+  for (int i = 0; i < titleItems; ++i)
+    background.items[static_cast<size_t>(i)].reset(dx::dxgrab(100, 120 + 60 * i, 440, 60, true));
+  return background;
+}
+
+void drawHighlight(MenuBackground& background, int selection, int pulse) {
   using namespace dx;
-  dxputsolid(background, highlightLeft, highlightTop);
+  if (background.framed >= 0)
+    dxputsolid(background.items[static_cast<size_t>(background.framed)].get(), 100, 120 + 60 * background.framed);
+  background.framed = selection;
   const int strength = titlePulse(pulse);
   const int top = 60 * selection;
   const int bars[4][4] = {{100, 120 + top, 440, 8},
@@ -95,12 +110,12 @@ void drawHighlight(dx::dxBitmap* background, int selection, int pulse) {
 }
 
 int runMenu(TitleMenu& menu) {
-  HeldBitmap background(dx::dxgrab(highlightLeft, highlightTop, highlightWidth, highlightHeight, true));
+  MenuBackground background = grabMenuBackground();
   bool keyLock = false;
   int pulse = 0;
   for (;;) {
     pulse = (pulse + 1) % 120;
-    if (dx::dxtick(60)) drawHighlight(background.get(), menu.selection, pulse);
+    if (dx::dxtick(60)) drawHighlight(background, menu.selection, pulse);
     if (keyLock) {
       const bool up = inputUp();
       const bool down = inputDown();

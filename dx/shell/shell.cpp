@@ -151,6 +151,12 @@ bool dxinit(const char* caption, int width, int height, int bpp, bool fullscreen
 }
 
 void dxterm() {
+  // A tear-down that fails part way (the X server gone: Xlib's error handler calls exit, whose
+  // exit hook tears down again) must not start over inside itself, or it waits forever on the
+  // dead connection.
+  static bool tearingDown = false;
+  if (tearingDown) return;
+  tearingDown = true;
   dxmidiclose();
   dxcloseinput();
   dxclosedisplay();
@@ -172,6 +178,7 @@ void dxterm() {
   dxplatform.minimised = false;
   dxplatform.pointerinwindow = false;
   dxstate.dxhittest = 0;
+  tearingDown = false;
 }
 
 void dxopenwindow() {
