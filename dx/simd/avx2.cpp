@@ -39,6 +39,15 @@ struct Avx2 {
   static bool allOnes(B v) { return _mm256_movemask_epi8(m(v)) == -1; }
   static bool noneIn(B v, B mask) { return _mm256_testz_si256(m(v), m(mask)); }
   static W mulHigh(W a, W b) { return reinterpret_cast<W>(_mm256_mulhi_epu16(m(a), m(b))); }
+  // Across the two 128-bit halves: the permutes supply the bytes that cross the middle.
+  template <int Bytes>
+  static B joinUp(B before, B here) {
+    return reinterpret_cast<B>(_mm256_alignr_epi8(m(here), _mm256_permute2x128_si256(m(before), m(here), 0x21), 16 - Bytes));
+  }
+  template <int Bytes>
+  static B shiftDown(B v) {
+    return reinterpret_cast<B>(_mm256_alignr_epi8(_mm256_permute2x128_si256(m(v), m(v), 0x81), m(v), Bytes));
+  }
   static B blend(B on, B a, B b) { return reinterpret_cast<B>(_mm256_blendv_epi8(m(b), m(a), m(on))); }
   static B andNot(B a, B b) { return reinterpret_cast<B>(_mm256_andnot_si256(m(a), m(b))); }
   static B shuffle(B table, B index) { return reinterpret_cast<B>(_mm256_shuffle_epi8(m(table), m(index))); }

@@ -7,7 +7,9 @@
 // (signed 16-bit lanes);
 // allZero(B), allOnes(B), noneIn(B v, B mask) (v & mask all 0), blend(B on, B a, B b) (a
 // where on is all ones, b where it is 0), andNot(B a, B b) (~a & b), mulHigh(W, W) (high
-// halves of the unsigned 16-bit products); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
+// halves of the unsigned 16-bit products), shiftDown<n>(B) (the bytes n places to lower addresses,
+// 0 coming in), joinUp<n>(B before, B here) (here n places to higher addresses, the last n bytes
+// of before coming in); zip16(W low, W high, D out[2]) (16-bit lanes interleaved into
 // 32-bit lanes, in pixel order); hasShuffle and, with it, shuffle(table, index) (a 16-entry
 // byte table lookup in each 128-bit half), maddubs(B unsigned, B signed), zip8(B, B, B& low,
 // B& high), pack16(W, W), shiftSigned8(W) (arithmetic shift by 8) and packSigned(W, W) (byte
@@ -434,65 +436,76 @@ struct Loops {
 
   // 3-byte pixels straddle the vectors: a pixel is opaque when any of its bytes is not 0 (the
   // 24-bit paths are taken only when every byte is a channel), and each byte finds its pixel's
-  // other bytes in the source read one and two bytes to either side. A byte that starts a
-  // pixel looks at itself and the next two, a middle byte one to each side, a last byte the
-  // two before; the kinds are tiled along the row.
+  // other bytes in the source read one and two bytes to either side: a byte that starts a
+  // pixel looks at the next two, a middle byte at one to each side, a last byte at the two
+  // before. The kinds are tiled along the row.
   struct Bytes24 {
-    Tiled middle, last;
+    Tiled first, notLast;
   };
   static const Bytes24& bytes24() {
     static const Bytes24 b = [] {
       Bytes24 r{};
       for (int i = 0; i < 3 * N; ++i) {
-        r.middle.bytes[i] = i % 3 == 1 ? 0xFF : 0;
-        r.last.bytes[i] = i % 3 == 2 ? 0xFF : 0;
+        r.first.bytes[i] = i % 3 == 0 ? 0xFF : 0;
+        r.notLast.bytes[i] = i % 3 != 2 ? 0xFF : 0;
       }
       return r;
     }();
     return b;
   }
-  // All ones over the transparent pixels; p[-2] to p[N + 1] must be readable.
-  static B clear24(const uint8_t* p, const Bytes24& kinds, int k) {
-    const B before2 = loadv<B>(p - 2), before1 = loadv<B>(p - 1), here = loadv<B>(p);
-    const B after1 = loadv<B>(p + 1), after2 = loadv<B>(p + 2);
-    const B centre = before1 | here;
-    const B asFirst = here | after1 | after2, asMiddle = centre | after1, asLast = centre | before2;
-    const B any = I::blend(kinds.middle.at(k), asMiddle, I::blend(kinds.last.at(k), asLast, asFirst));
-    return reinterpret_cast<B>(any == 0);
+  // here and its neighbours one and two bytes to either side: all ones over the transparent
+  // pixels.
+  static B clear24(B here, B before1, B before2, B after1, B after2, const Bytes24& kinds, int k) {
+    const B firstByte = kinds.first.at(k);
+    const B near = I::blend(firstByte, after1, before1);                                      // +1, -1, -1
+    const B far = I::blend(firstByte, after2, I::blend(kinds.notLast.at(k), after1, before2));  // +2, +1, -2
+    return reinterpret_cast<B>((here | near | far) == 0);
   }
+  // How much of the row follows a vector: two bytes or more, one, none. The bytes before a
+  // vector come from the one before it, not from memory: a load reaching back over the bytes
+  // just stored to the destination would wait for that store when the two pictures lie at the
+  // same offset within their pages.
+  enum After { twoOrMore, one, none };
   template <class Op>
   static void rows24(uint8_t* d, const uint8_t* src, int n, const Op& op) {
     const Bytes24 kinds = bytes24();
-    // Vectors whose neighbours lie inside the row, three a step.
-    auto inside = [&](int i, int k) {
-      const B clear = clear24(src + i, kinds, k);
-      if (!I::allOnes(clear)) storev(d + i, op.word(loadv<B>(d + i), loadv<B>(src + i), clear, k));
+    B before = B{};  // the row starts with a whole pixel: its first byte looks only ahead
+    auto whole = [&]<After Rest>(int i, int k) {
+      const B here = loadv<B>(src + i);
+      const B after1 = Rest == none ? I::template shiftDown<1>(here) : loadv<B>(src + i + 1);
+      const B after2 = Rest == twoOrMore ? loadv<B>(src + i + 2) : I::template shiftDown<1>(after1);
+      const B clear = clear24(here, I::template joinUp<1>(before, here), I::template joinUp<2>(before, here), after1,
+                              after2, kinds, k);
+      before = here;
+      if (!I::allOnes(clear)) storev(d + i, op.word(loadv<B>(d + i), here, clear, k));
     };
-    // The first vector of a row and the last ones: through copies padded with 0 (a row starts
-    // and ends on a pixel boundary, so the padding only meets bytes that are not written).
-    auto edge = [&](int i, int k) {
-      const int count = std::min(N, n - i);
-      const int from = std::max(0, i - 2), to = std::min(n, i + N + 2);
+    // A row's last part vector: through copies padded with 0 (a row ends on a pixel boundary,
+    // so the padding only meets bytes that are not written).
+    auto part = [&](int i, int k) {
+      const int count = n - i;
+      const int from = std::max(0, i - 2);
       uint8_t paddedS[N + 4] = {}, partD[N] = {};
-      std::memcpy(paddedS + 2 - (i - from), src + from, to - from);
+      std::memcpy(paddedS + 2 - (i - from), src + from, n - from);
       std::memcpy(partD, d + i, count);
-      const B clear = clear24(paddedS + 2, kinds, k);
+      const uint8_t* p = paddedS + 2;
+      const B here = loadv<B>(p);
+      const B clear = clear24(here, loadv<B>(p - 1), loadv<B>(p - 2), loadv<B>(p + 1), loadv<B>(p + 2), kinds, k);
       if (I::allOnes(clear)) return;
-      storev(partD, op.word(loadv<B>(partD), loadv<B>(paddedS + 2), clear, k));
+      storev(partD, op.word(loadv<B>(partD), here, clear, k));
       std::memcpy(d + i, partD, count);
     };
-    auto any = [&](int i, int k) {
-      if (i >= 2 && i + N + 2 <= n) inside(i, k);
-      else edge(i, k);
-    };
     int i = 0;
-    for (; i < 3 * N && i < n; i += N) any(i, i / N);
-    for (; i + 3 * N + 2 <= n; i += 3 * N) {
-      inside(i, 0);
-      inside(i + N, 1);
-      inside(i + 2 * N, 2);
+    for (; i + 3 * N + 2 <= n; i += 3 * N) {  // three a step, so that each one's constants are fixed
+      whole.template operator()<twoOrMore>(i, 0);
+      whole.template operator()<twoOrMore>(i + N, 1);
+      whole.template operator()<twoOrMore>(i + 2 * N, 2);
     }
-    for (int k = 0; i < n; i += N, ++k) any(i, k);
+    for (int k = 0; i < n; i += N, ++k) {
+      if (i + N + 2 <= n) whole.template operator()<twoOrMore>(i, k);
+      else if (i + N + 1 == n) whole.template operator()<one>(i, k);
+      else if (i + N == n) whole.template operator()<none>(i, k);
+      else part(i, k);
+    }
   }
 
   // 24 and 32 bits, two 16-bit lanes a pixel pair: d + floor((s - d) * a / 256) per byte, as
