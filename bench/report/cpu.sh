@@ -4,8 +4,9 @@
 # one-floor set, which skips the title, the first screen), a floor with nothing moving, and
 # the window minimised (unmapped: Xvfb has no window manager to iconify it, and the program
 # treats a hidden window as a minimised one). The threads: the main one, Mesa's software
-# renderer (llvmpipe-*, which stands in for a graphics card under Xvfb) and the rest, which is
-# the music (the player thread, SDL's audio thread where FluidSynth renders, its helpers).
+# renderer (llvmpipe-*, which stands in for a graphics card under Xvfb; a window at scale 1
+# shows its own pixels and starts no OpenGL, so it has none) and the rest, which is the music
+# (the player thread, SDL's audio thread where FluidSynth renders, its helpers).
 #   cpu.sh VARDELIN OUT [SECONDS] [FLOOR-SET]
 # Writes "name percent" lines to OUT (percent of one core: the whole process, then .main,
 # .renderer and .music), each thread's share to OUT.threads.
