@@ -1,5 +1,6 @@
-// The display on SDL2: the system-memory back buffer, presenting it through a streaming
-// XRGB8888 texture, the palette, the screen-mode switch and renderer recovery.
+// The display on SDL2: the system-memory back buffer, presenting its changed rows (into the
+// window's own pixels at scale 1, else through a streaming XRGB8888 texture), the palette, the
+// screen-mode switch and renderer recovery.
 #include "dx/shell/display.h"
 
 #include <SDL2/SDL.h>
