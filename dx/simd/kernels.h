@@ -595,34 +595,30 @@ struct Loops {
     }
   };
 
-  // 8 bits, even and odd pixels each in a 16-bit lane.
+  // 8 bits, two pixels to a 16-bit lane, every field's sum A = d_f * (32 - w) + s_f * w (at most
+  // 7 * 32 = 224) worked in its own byte, for w from 1 to 31. A 3-bit field at bits 5-7 of both
+  // bytes, f_high << 13 | f_low << 5, times (32 - w) << 11 has the high half
+  // f_high * (32 - w) << 8 | f_low * (32 - w) exactly, so the sums of red come out in place and
+  // their top three bits are (A >> 5) << 5; green is moved up there and back. Blue, of 2 bits,
+  // is looked up at once by (d_b << 2 | s_b) where the processor has byte lookups, else
+  // multiplied in place (its products stay below 256).
   struct PutAlpha8 {
-    FieldMix f;
+    W keepHigh, weightHigh;  // (32 - w) << 11, w << 11
+    uint16_t keep, weight;   // 32 - w, w
+    B blueTable;             // with byte lookups: the blue result by (d_b << 2 | s_b)
     bool row(int) { return true; }
-    B word(B d, B s, B clear, int) const {
-      const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
-      const B mixed = reinterpret_cast<B>(f.apply(dw & 0xFF, sw & 0xFF) | (f.apply(dw >> 8, sw >> 8) << 8));
-      return I::blend(clear, d, mixed);
-    }
-  };
-  // 8 bits by byte table lookups, every pixel in its own byte. A field's sum
-  // A = d_f * (32 - w) + s_f * w is at most 7 * 32 = 224, so one byte holds it whole: looked up
-  // as d_f * (32 - w) plus s_f * w (the same two tables serve red and green), the red one is
-  // masked to its top three bits (A >> 5 << 5) and the green one shifted into place. Blue, of
-  // 2 bits each side, is looked up at once by (d_b << 2 | s_b).
-  struct PutAlpha8Tables {
-    B timesKeep, timesWeight, blue;  // 16-entry tables, repeated in each 128-bit half
-    bool row(int) { return true; }
-    B word(B d, B s, B clear, int) const {
-      const W dw = reinterpret_cast<W>(d), sw = reinterpret_cast<W>(s);
-      const B redSum = I::shuffle(timesKeep, reinterpret_cast<B>(dw >> 5) & 7) +
-                       I::shuffle(timesWeight, reinterpret_cast<B>(sw >> 5) & 7);
-      const B greenSum = I::shuffle(timesKeep, reinterpret_cast<B>(dw >> 2) & 7) +
-                         I::shuffle(timesWeight, reinterpret_cast<B>(sw >> 2) & 7);
-      const B blueIndex = reinterpret_cast<B>(reinterpret_cast<W>(d & 3) << 2) | (s & 3);
-      const B mixed = (redSum & 0xE0) | (reinterpret_cast<B>(reinterpret_cast<W>(greenSum) >> 3) & 0x1C) |
-                      I::shuffle(blue, blueIndex);
-      return I::blend(clear, d, mixed);
+    W topSums(W d, W s) const { return I::mulHigh(d & 0xE0E0, keepHigh) + I::mulHigh(s & 0xE0E0, weightHigh); }
+    B word(B db, B sb, B clear, int) const {
+      const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
+      const W red = topSums(d, s) & 0xE0E0;
+      const W green = (topSums(d << 3, s << 3) >> 3) & 0x1C1C;
+      B blue;
+      if constexpr (I::hasShuffle) {
+        blue = I::shuffle(blueTable, reinterpret_cast<B>(reinterpret_cast<W>(db & 3) << 2) | (sb & 3));
+      } else {
+        blue = reinterpret_cast<B>((((d & 0x0303) * keep + (s & 0x0303) * weight) >> 5) & 0x0303);
+      }
+      return I::blend(clear, db, reinterpret_cast<B>(red | green) | blue);
     }
   };
   static B table16(const uint8_t (&entries)[16]) {
@@ -637,20 +633,16 @@ struct Loops {
     const dx::pixelops::Weight w = dx::pixelops::putWeight(l.bytesperpixel, strength);
     switch (l.bytesperpixel) {
       case 1: {
-        if constexpr (I::hasShuffle) {
-          uint8_t timesKeep[16] = {}, timesWeight[16] = {}, blue[16] = {};
-          for (int v = 0; v < 8; ++v) {
-            timesKeep[v] = static_cast<uint8_t>(v * (32 - w.a));
-            timesWeight[v] = static_cast<uint8_t>(v * w.a);
-          }
-          for (int dv = 0; dv < 4; ++dv)
-            for (int sv = 0; sv < 4; ++sv) blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
-          PutAlpha8Tables op{table16(timesKeep), table16(timesWeight), table16(blue)};
-          effectRows(t, s, l, op);
-        } else {
-          PutAlpha8 op{mix(l, w)};
-          effectRows(t, s, l, op);
+        if (w.a == 0 || w.a == 32) {
+          effectRows(t, s, l, PutWholeBytes{tile(l.channelmask, 1), w.a == 32});
+          return true;
         }
+        uint8_t blue[16] = {};
+        for (int dv = 0; dv < 4; ++dv)
+          for (int sv = 0; sv < 4; ++sv) blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
+        effectRows(t, s, l,
+                   PutAlpha8{W{} + static_cast<uint16_t>((32 - w.a) << 11), W{} + static_cast<uint16_t>(w.a << 11),
+                             static_cast<uint16_t>(32 - w.a), static_cast<uint16_t>(w.a), table16(blue)});
         return true;
       }
       case 2: {
