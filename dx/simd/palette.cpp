@@ -1,6 +1,7 @@
-// The 8-bit present conversion: eight indices read as one word, four looked-up colours
-// gathered in a vector and stored together, so a pixel costs one table read and a quarter of a
-// store instead of a byte read, a table read and a store.
+// The 8-bit present conversion: the AVX2 field path for palettes made of three fields, else
+// eight indices read as one word and four looked-up colours gathered in a vector and stored
+// together, so a pixel costs one table read and a quarter of a store instead of a byte read, a
+// table read and a store.
 #include "dx/simd/palette.h"
 
 #include <cstring>
@@ -31,6 +32,7 @@ inline __m128i fourColours(uint32_t q, const uint32_t* palette) {
 bool convertPaletteRow(const uint8_t* src, uint32_t* dst, int width, const uint32_t xrgbpalette[256]) {
 #if defined(__x86_64__)
   if (level() == Level::plain) return false;
+  if (level() == Level::avx2 && convertFieldPaletteRowAvx2(src, dst, width, xrgbpalette)) return true;
   int i = 0;
   for (; i + 8 <= width; i += 8) {
     uint64_t indices;
