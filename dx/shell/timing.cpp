@@ -51,9 +51,14 @@ bool dxtick(int rate) {
         // wait and is pumped at once, so input stays live), then sleep the rest in one go:
         // waking every millisecond to pump, or spinning on the pump for the last stretch,
         // cost a tenth of a core at 60 frames.
-        if (const uint32_t slices = dxwaitslices(left, sliceMs * 1000)) dxwaitforevents(slices * sliceMs);
-        else dxclocksource().sleepformicroseconds(static_cast<uint32_t>(left));
-        dxpump();
+        if (const uint32_t slices = dxwaitslices(left, sliceMs * 1000)) {
+          dxwaitforevents(slices * sliceMs);
+          dxpump();
+        } else {
+          // Due now: the frame's own poll pumps right after the drawing.
+          dxclocksource().sleepformicroseconds(static_cast<uint32_t>(left));
+          break;
+        }
       }
       return true;
     case TickAction::skip:
