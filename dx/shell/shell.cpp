@@ -91,6 +91,9 @@ void startVideo() {
     setenv("SDL_VIDEO_X11_WMCLASS", dxappid(), 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", dxappid(), 0);
   }
+  // The window takes no text input (keys are read by position), so Xlib's input method needs
+  // no compose table: reading the locale's one was half of the video start-up.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) dxerror("ウィンドウを登録できません。");
   dxplatform.videoup = true;
   if (SDL_GetNumRenderDrivers() <= 0) dxerror("DirectDraw が使えません。");
