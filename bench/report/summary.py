@@ -141,6 +141,9 @@ def measures_section(m):
         v = m["startup.first_frame_ms"]
         print(f"  {'start-up to the first frame':<30}{v:7.1f} ms goal < 150 ms {check('start-up', v < 150.0)}"
               f"   (median of {int(m.get('startup.runs', 0))} runs, {m.get('startup.what', '')})")
+    if "startup.first_frame_fullscreen_ms" in m:
+        v = m["startup.first_frame_fullscreen_ms"]
+        print(f"  {'  the same, full screen':<30}{v:7.1f} ms (no goal; starts the 3D driver, Mesa's software one under Xvfb)")
     if "solver.seconds" in m:
         v = m["solver.seconds"]
         print(f"  {'solver --check, whole set':<30}{v:7.2f} s  goal < 20 s   {check('solver', v < 20.0)}"
