@@ -326,6 +326,48 @@ TEST(VectorLoopsOnFrames, StayInsideTightPictures) {
   simd::setLevel(Level::avx2);
 }
 
+// The translucent copy at 8 and 16 bits works each field's products in place within a lane;
+// every pair of old and new field values at every weight shows whether any of them reaches a
+// neighbour: at 8 bits every pair of pixels, at 16 bits every pair of values of the widest
+// field put in all three fields at once.
+TEST(VectorLoopsOnFrames, TranslucentCopyOfEveryValuePairAtEveryWeight) {
+  for (Level level : {Level::sse2, Level::avx2}) {
+    if (simd::bestLevel() < level) continue;
+    simd::setLevel(level);
+    for (Depth depth : {Depth::bits8, Depth::bits16, Depth::bits15}) {
+      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
+      const int bytes = layout.bytesperpixel;
+      const int values = bytes == 1 ? 256 : 64;
+      const auto pixelOf = [&](int v) -> uint32_t {
+        if (bytes == 1) return static_cast<uint32_t>(v);
+        uint32_t p = 0;
+        for (const Field* f : {&layout.red, &layout.green, &layout.blue}) p |= (static_cast<uint32_t>(v) & f->max()) << f->shift;
+        return p;
+      };
+      Canvas original(values, values, bytes), source(values, values, bytes);
+      for (int y = 0; y < values; ++y) {
+        for (int x = 0; x < values; ++x) {
+          const uint32_t d = pixelOf(y), s = pixelOf(x);
+          std::memcpy(original.at(x, y), &d, bytes);
+          std::memcpy(source.at(x, y), &s, bytes);
+        }
+      }
+      int lastWeight = -1;
+      for (int strength = 0; strength <= 100; ++strength) {
+        const int weight = putWeight(bytes, strength).a;
+        if (weight == lastWeight) continue;
+        lastWeight = weight;
+        Canvas vector = original, plain = original;
+        const Source src{source.at(0, 0), source.pitch};
+        ASSERT_TRUE(simd::putAlpha(Target{vector.at(0, 0), vector.pitch, values, values}, src, layout, strength));
+        reference::putAlpha(Target{plain.at(0, 0), plain.pitch, values, values}, src, layout, strength);
+        ASSERT_EQ(vector.bytes, plain.bytes) << levelAndDepth(level, depth) << " weight " << weight;
+      }
+    }
+  }
+  simd::setLevel(Level::avx2);
+}
+
 TEST(SimdSetting, CapsTheLevel) {
   struct Case {
     const char* setting;
