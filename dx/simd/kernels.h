@@ -371,16 +371,13 @@ struct Loops {
 
   // ---- copies from a picture ------------------------------------------------------------------
 
-  // op.row(y): false leaves row y alone. op.word(d, s, on, k) gives the new vector, where on
-  // is all ones over every opaque source pixel (one whose channel bits are not all 0); vectors
-  // without an opaque pixel are neither read nor written.
-  // All ones over every pixel of Bytes bytes whose bits under the mask are all 0.
+  // All ones over every pixel of Bytes bytes whose bits under the mask are all 0 (at 8 bits
+  // every bit is a channel).
   template <int Bytes>
   static B zeroPixels(B v, B mask) {
-    const B m = v & mask;
-    if constexpr (Bytes == 1) return reinterpret_cast<B>(v == 0);  // every bit a channel
-    else if constexpr (Bytes == 2) return reinterpret_cast<B>(reinterpret_cast<W>(m) == 0);
-    else return reinterpret_cast<B>(reinterpret_cast<D>(m) == 0);
+    if constexpr (Bytes == 1) return reinterpret_cast<B>(v == 0);
+    else if constexpr (Bytes == 2) return reinterpret_cast<B>(reinterpret_cast<W>(v & mask) == 0);
+    else return reinterpret_cast<B>(reinterpret_cast<D>(v & mask) == 0);
   }
 
   // op.row(y): false leaves row y alone. op.word(d, s, clear, k) gives the new vector, where
@@ -465,15 +462,15 @@ struct Loops {
   // vector come from the one before it, not from memory: a load reaching back over the bytes
   // just stored to the destination would wait for that store when the two pictures lie at the
   // same offset within their pages.
-  enum After { twoOrMore, one, none };
+  enum After { twoOrMoreAfter, oneAfter, noneAfter };
   template <class Op>
   static void rows24(uint8_t* d, const uint8_t* src, int n, const Op& op) {
     const Bytes24 kinds = bytes24();
     B before = B{};  // the row starts with a whole pixel: its first byte looks only ahead
     auto whole = [&]<After Rest>(int i, int k) {
       const B here = loadv<B>(src + i);
-      const B after1 = Rest == none ? I::template shiftDown<1>(here) : loadv<B>(src + i + 1);
-      const B after2 = Rest == twoOrMore ? loadv<B>(src + i + 2) : I::template shiftDown<1>(after1);
+      const B after1 = Rest == noneAfter ? I::template shiftDown<1>(here) : loadv<B>(src + i + 1);
+      const B after2 = Rest == twoOrMoreAfter ? loadv<B>(src + i + 2) : I::template shiftDown<1>(after1);
       const B clear = clear24(here, I::template joinUp<1>(before, here), I::template joinUp<2>(before, here), after1,
                               after2, kinds, k);
       before = here;
@@ -496,14 +493,14 @@ struct Loops {
     };
     int i = 0;
     for (; i + 3 * N + 2 <= n; i += 3 * N) {  // three a step, so that each one's constants are fixed
-      whole.template operator()<twoOrMore>(i, 0);
-      whole.template operator()<twoOrMore>(i + N, 1);
-      whole.template operator()<twoOrMore>(i + 2 * N, 2);
+      whole.template operator()<twoOrMoreAfter>(i, 0);
+      whole.template operator()<twoOrMoreAfter>(i + N, 1);
+      whole.template operator()<twoOrMoreAfter>(i + 2 * N, 2);
     }
     for (int k = 0; i < n; i += N, ++k) {
-      if (i + N + 2 <= n) whole.template operator()<twoOrMore>(i, k);
-      else if (i + N + 1 == n) whole.template operator()<one>(i, k);
-      else if (i + N == n) whole.template operator()<none>(i, k);
+      if (i + N + 2 <= n) whole.template operator()<twoOrMoreAfter>(i, k);
+      else if (i + N + 1 == n) whole.template operator()<oneAfter>(i, k);
+      else if (i + N == n) whole.template operator()<noneAfter>(i, k);
       else part(i, k);
     }
   }
