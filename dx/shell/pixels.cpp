@@ -103,9 +103,19 @@ void dxconvertrow(const uint8_t* src, uint32_t* dst, int width, const PixelForma
   if (format.bytesperpixel == 1 && simd::convertPaletteRow(src, dst, width, xrgbpalette)) return;
   if (simd::convertRow(src, dst, width, format, xrgbpalette)) return;
   switch (format.bytesperpixel) {
-    case 1:
-      for (int i = 0; i < width; ++i) dst[i] = xrgbpalette[src[i]];
+    case 1: {
+      // Four a turn: a one-pixel loop runs at half speed wherever its few bytes of code happen
+      // to straddle a 64-byte line.
+      int i = 0;
+      for (; i + 4 <= width; i += 4) {
+        dst[i] = xrgbpalette[src[i]];
+        dst[i + 1] = xrgbpalette[src[i + 1]];
+        dst[i + 2] = xrgbpalette[src[i + 2]];
+        dst[i + 3] = xrgbpalette[src[i + 3]];
+      }
+      for (; i < width; ++i) dst[i] = xrgbpalette[src[i]];
       break;
+    }
     case 2: {
       const uint32_t rbits = 0xFFu >> format.rloss, gbits = 0xFFu >> format.gloss,
                      bbits = 0xFFu >> format.bloss;
