@@ -519,42 +519,31 @@ struct Loops {
       return I::blend(clear, d, reinterpret_cast<B>(lo | hi) & channels.at(k));
     }
   };
-  // 24 and 32 bits by multiply-add: bytes taken as signed (x - 128) so that s * a + d * (256 - a)
-  // is one signed multiply-add of byte pairs (a from 1 to 255), less 128 * 256; the sum lies in
-  // -32768..32512, so the arithmetic shift and the signed pack give the byte less 128 exactly.
-  // Bytes outside the channels have weights 0 and come out 0 after the last xor.
-  struct MaddWeights {
-    alignas(32) uint8_t bytes[6 * N];  // vector k's low pairs at k * N, its high pairs at (3 + k) * N
-  };
+  // 24 and 32 bits by multiply-add: for a from 1 to 127, d + floor((s - d) * a / 256) per byte,
+  // the product one signed multiply-add of the (s, d) pair with (a, -a) (within +-32385, so the
+  // arithmetic shift and the signed pack give the floor exactly) and the byte added on. From
+  // a = 129 on the same value is s + floor((d - s) * (256 - a) / 256), whose weight fits too.
+  template <bool FromSource>
   struct PutAlphaBytesMadd {
-    MaddWeights weights;  // (a, 256 - a) for each channel byte, (0, 0) elsewhere
-    Tiled unbias;         // 0x80 on channel bytes
+    B weights;  // (a, -a) pairs, or (a - 256, 256 - a)
+    Tiled channels;
     bool row(int) { return true; }
     B word(B d, B s, B clear, int k) const {
       B lo, hi;
-      I::zip8(s ^ 0x80, d ^ 0x80, lo, hi);
-      const B wlo = loadv<B>(weights.bytes + k * N), whi = loadv<B>(weights.bytes + (3 + k) * N);
-      const W mlo = I::maddubs(wlo, lo), mhi = I::maddubs(whi, hi);
-      const B mixed = I::packSigned(I::shiftSigned8(mlo), I::shiftSigned8(mhi)) ^ unbias.at(k);
-      return I::blend(clear, d, mixed);
+      I::zip8(s, d, lo, hi);
+      const B delta = I::packSigned(I::shiftSigned8(I::maddubs(lo, weights)), I::shiftSigned8(I::maddubs(hi, weights)));
+      return I::blend(clear, d, ((FromSource ? s : d) + delta) & channels.at(k));
     }
   };
-  // The weights for the madd above: the zip puts bytes 0-7 of each 16-byte half, then bytes
-  // 8-15, side by side with the destination's; the pixel of each byte decides its weights.
-  static void maddWeights(const Tiled& channels, int a, uint8_t* out) {
-    for (int k = 0; k < 3; ++k) {
-      for (int part = 0; part < 2; ++part) {
-        uint8_t* w = out + (part * 3 + k) * N;
-        for (int j = 0; j < N / 2; ++j) {
-          const int half = j / 8, inHalf = j % 8;
-          const int byte = k * N + half * 16 + part * 8 + inHalf;
-          const bool channel = channels.bytes[byte] != 0;
-          w[2 * j] = channel ? static_cast<uint8_t>(a) : 0;
-          w[2 * j + 1] = channel ? static_cast<uint8_t>(256 - a) : 0;
-        }
-      }
+  // a = 128: floor((s + d) / 2) per byte, as (s & d) + ((s ^ d) >> 1).
+  struct PutHalfBytes {
+    Tiled channels;
+    bool row(int) { return true; }
+    B word(B d, B s, B clear, int k) const {
+      const B half = reinterpret_cast<B>(reinterpret_cast<W>(s ^ d) >> 1) & 0x7F;
+      return I::blend(clear, d, ((s & d) + half) & channels.at(k));
     }
-  }
+  };
   // Full weight: the source's channels; weight 0: the destination's (any pixel size).
   struct PutWholeBytes {
     Tiled channels;
@@ -666,11 +655,18 @@ struct Loops {
         if (w.a == 0 || w.a == 256) {
           PutWholeBytes op{channels, w.a == 256};
           effectRows(t, s, l, op);
+        } else if (w.a == 128) {
+          effectRows(t, s, l, PutHalfBytes{channels});
         } else if constexpr (I::hasShuffle) {
-          PutAlphaBytesMadd op{};
-          maddWeights(channels, w.a, op.weights.bytes);
-          for (int b = 0; b < 3 * N; ++b) op.unbias.bytes[b] = channels.bytes[b] & 0x80;
-          effectRows(t, s, l, op);
+          const bool fromSource = w.a > 128;
+          const int weight = fromSource ? 256 - w.a : w.a;
+          uint8_t pairs[N];
+          for (int i = 0; i < N; i += 2) {
+            pairs[i] = static_cast<uint8_t>(fromSource ? -weight : weight);
+            pairs[i + 1] = static_cast<uint8_t>(fromSource ? weight : -weight);
+          }
+          if (fromSource) effectRows(t, s, l, PutAlphaBytesMadd<true>{loadv<B>(pairs), channels});
+          else effectRows(t, s, l, PutAlphaBytesMadd<false>{loadv<B>(pairs), channels});
         } else {
           PutAlphaBytes op{static_cast<uint16_t>(w.a), channels};
           effectRows(t, s, l, op);
