@@ -99,6 +99,13 @@ void PutAlpha(benchmark::State& state) {
   for (auto _ : state) dxputalpha(scene.picture, 0, 0, 50);
   perFrame(state);
 }
+// At a strength whose weight has no shortcut at any depth (strength 50 is the exact half at 24
+// and 32 bits).
+void PutAlphaAt30(benchmark::State& state) {
+  Scene scene(state);
+  for (auto _ : state) dxputalpha(scene.picture, 0, 0, 30);
+  perFrame(state);
+}
 void PutDither(benchmark::State& state) {
   Scene scene(state);
   for (auto _ : state) dxputdither(scene.picture, 0, 0, 50);
@@ -346,6 +353,7 @@ LIBRARY(FillHalf);
 LIBRARY(FillDither);
 LIBRARY(FillPattern);
 LIBRARY(PutAlpha);
+LIBRARY(PutAlphaAt30);
 LIBRARY(PutDither);
 LIBRARY(PutSilhouette);
 LIBRARY(BoardTiles);
