@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -326,20 +327,23 @@ TEST(VectorLoopsOnFrames, StayInsideTightPictures) {
   simd::setLevel(Level::avx2);
 }
 
-// The translucent copy at 8 and 16 bits works each field's products in place within a lane;
-// every pair of old and new field values at every weight shows whether any of them reaches a
-// neighbour: at 8 bits every pair of pixels, at 16 bits every pair of values of the widest
-// field put in all three fields at once.
+// The translucent copy works each field's products in place within a lane, and at 24 and 32
+// bits counts the weight from the nearer side; every pair of old and new field values shows
+// whether any of them reaches a neighbour or rounds the other way: at 8 bits every pair of
+// pixels, at 16 bits every pair of values of the widest field put in all three fields at once,
+// at 24 and 32 bits every pair of bytes in every channel. Every weight at 8 and 16 bits; at 24
+// and 32 the ends, both sides of the half, and the half.
 TEST(VectorLoopsOnFrames, TranslucentCopyOfEveryValuePairAtEveryWeight) {
   for (Level level : {Level::sse2, Level::avx2}) {
     if (simd::bestLevel() < level) continue;
     simd::setLevel(level);
-    for (Depth depth : {Depth::bits8, Depth::bits16, Depth::bits15}) {
+    for (Depth depth : testsupport::allDepths) {
       const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
       const int bytes = layout.bytesperpixel;
-      const int values = bytes == 1 ? 256 : 64;
+      const int values = bytes == 2 ? 64 : 256;
       const auto pixelOf = [&](int v) -> uint32_t {
         if (bytes == 1) return static_cast<uint32_t>(v);
+        if (bytes >= 3) return static_cast<uint32_t>(v) * 0x010101u | (bytes == 4 ? uint32_t(v ^ 0x5A) << 24 : 0);
         uint32_t p = 0;
         for (const Field* f : {&layout.red, &layout.green, &layout.blue}) p |= (static_cast<uint32_t>(v) & f->max()) << f->shift;
         return p;
@@ -356,6 +360,7 @@ TEST(VectorLoopsOnFrames, TranslucentCopyOfEveryValuePairAtEveryWeight) {
       for (int strength = 0; strength <= 100; ++strength) {
         const int weight = putWeight(bytes, strength).a;
         if (weight == lastWeight) continue;
+        if (bytes >= 3 && std::abs(weight - 128) > 8 && weight > 8 && weight < 248) continue;
         lastWeight = weight;
         Canvas vector = original, plain = original;
         const Source src{source.at(0, 0), source.pitch};
