@@ -3,14 +3,15 @@
 // internal linkage, so each target keeps its own copy).
 //
 // A Keys class provides: V and N (a vector of N bytes); load, store (unaligned); zero();
-// zero8, zero16, zero32 (all ones in each lane of that width that is 0); blend(s, d, keep)
-// (d where keep, else s); next<k>(x, y) (the bytes of x from k on, then the first of y) and
-// prev<k>(w, x) (the last k bytes of w, then x).
+// zero8, zero16, zero32 (all ones in each lane of that width that is 0); both, either (and,
+// or); blend(s, d, keep) (d where keep, else s); next<k>(x, y) (the bytes of x from k on,
+// then the first of y) and prev<k>(w, x) (the last k bytes of w, then x).
 //
 // Every vector is written: the source where its pixel is not 0, else the destination's own
 // bytes, so there is no branch on the pixels. A row that is not a whole number of units ends
 // with a unit that overlaps the one before it; it is made from the destination as it was
-// before the row was written, so the bytes both write get the same values.
+// before the row was written, so the bytes both write get the same values (and its loads do
+// not wait on the stores just made).
 #pragma once
 
 #include <cstddef>
