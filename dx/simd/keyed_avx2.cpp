@@ -31,6 +31,7 @@ struct Keys256 {
   static V zero32(V v) { return _mm256_cmpeq_epi32(v, zero()); }
   static V both(V a, V b) { return _mm256_and_si256(a, b); }
   static V either(V a, V b) { return _mm256_or_si256(a, b); }
+  static bool none(V marks) { return _mm256_testz_si256(marks, marks); }
   static V blend(V s, V d, V keep) { return _mm256_blendv_epi8(s, d, keep); }
   // The byte shifts work within 128-bit halves; the half-swapped pair feeds them across.
   template <int k>

@@ -4,7 +4,7 @@
 //
 // A Keys class provides: V and N (a vector of N bytes); load, store (unaligned); zero();
 // zero8, zero16, zero32 (all ones in each lane of that width that is 0); both, either (and,
-// or); blend(s, d, keep) (d where keep, else s); next<k>(x, y) (the bytes of x from k on,
+// or); none(marks) (no byte of a vector of 0 or 0xFF bytes is 0xFF); blend(s, d, keep) (d where keep, else s); next<k>(x, y) (the bytes of x from k on,
 // then the first of y) and prev<k>(w, x) (the last k bytes of w, then x).
 //
 // Every vector is written: the source where its pixel is not 0, else the destination's own
@@ -60,6 +60,10 @@ struct KeyedLoops {
         // Written out by vector: the compiler keeps named vectors in registers.
         const V s0 = K::load(s), s1 = K::load(s + N), s2 = K::load(s + 2 * N);
         const V z0 = K::zero8(s0), z1 = K::zero8(s1), z2 = K::zero8(s2);
+        if (K::none(K::either(z0, K::either(z1, z2)))) {  // no zero byte, so no zero pixel
+          u.v[0] = s0, u.v[1] = s1, u.v[2] = s2;
+          return u;
+        }
         const V f0 = firstBytes(z0, z1, starts.bytes), f1 = firstBytes(z1, z2, starts.bytes + N),
                 f2 = firstBytes(z2, K::zero(), starts.bytes + 2 * N);
         u.v[0] = K::blend(s0, K::load(d), spreadFirst(K::zero(), f0));
@@ -149,6 +153,7 @@ struct Keys128 {
   static V zero32(V v) { return _mm_cmpeq_epi32(v, zero()); }
   static V both(V a, V b) { return _mm_and_si128(a, b); }
   static V either(V a, V b) { return _mm_or_si128(a, b); }
+  static bool none(V marks) { return _mm_movemask_epi8(marks) == 0; }
   static V blend(V s, V d, V keep) { return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s)); }
   template <int k>
   static V next(V x, V y) { return _mm_or_si128(_mm_srli_si128(x, k), _mm_slli_si128(y, 16 - k)); }

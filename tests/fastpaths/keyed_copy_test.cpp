@@ -100,6 +100,31 @@ TEST_P(KeyedCopyPaths, APixelWithOneNonZeroByteIsDrawnWholeAndAloneAnywhere) {
   }
 }
 
+// Rows of opaque pixels without a zero byte (the whole row is stored as it is), with one
+// transparent pixel at each place, or with one pixel whose only non-zero byte is its last.
+TEST_P(KeyedCopyPaths, AnOpaqueRowWithOneOddPixelAnywhere) {
+  constexpr int width = 75;
+  for (int bpp = 1; bpp <= 4; ++bpp) {
+    for (int odd = -1; odd < width; ++odd) {
+      for (const uint32_t oddPixel : {0u, 0x01u << 8 * (bpp - 1)}) {
+        std::vector<uint8_t> source(size_t(width) * bpp, 0x7F);
+        if (odd >= 0) std::memcpy(&source[size_t(odd) * bpp], &oddPixel, bpp);
+        std::vector<uint8_t> screen(size_t(width) * bpp * 2, 0x11);  // two rows: the copy is row by row
+        std::vector<uint8_t> twoRows = source;
+        twoRows.insert(twoRows.end(), source.begin(), source.end());
+        ASSERT_TRUE(GetParam().copy(screen.data(), width * bpp, twoRows.data(), width * bpp, width, 2, bpp));
+        std::vector<uint8_t> expected = twoRows;
+        if (odd >= 0 && oddPixel == 0) {
+          for (int row = 0; row < 2; ++row)
+            std::memset(&expected[size_t(row * width + odd) * bpp], 0x11, bpp);
+        }
+        ASSERT_EQ(screen, expected) << GetParam().name << " bpp " << bpp << " odd pixel " << odd << " value "
+                                    << oddPixel;
+      }
+    }
+  }
+}
+
 TEST_P(KeyedCopyPaths, DeclinesOtherPixelSizesAndEmptyRectanglesWriteNothing) {
   uint8_t screen[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   const uint8_t source[8] = {9, 9, 9, 9, 9, 9, 9, 9};
