@@ -8,7 +8,8 @@
 // then the first of y) and prev<k>(w, x) (the last k bytes of w, then x).
 //
 // Every vector is written: the source where its pixel is not 0, else the destination's own
-// bytes, so there is no branch on the pixels. A row that is not a whole number of units ends
+// bytes, so there is no branch on the pixels (but one at 24 bits, where a unit without a zero
+// byte skips its costly pixel tests). A row that is not a whole number of units ends
 // with a unit that overlaps the one before it; it is made from the destination as it was
 // before the row was written, so the bytes both write get the same values (and its loads do
 // not wait on the stores just made).
