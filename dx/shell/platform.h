@@ -90,7 +90,8 @@ void dxjoystickremoved(int instance);
 
 // Lets up to ms milliseconds pass without using the processor, ending early when the window
 // system has an event (left queued for the pump); the test clock simply advances (shell.cpp).
-void dxwaitforevents(uint32_t ms);
+// False when the time passed with nothing to pump (SDL has already read the window system).
+bool dxwaitforevents(uint32_t ms);
 
 // The desktop depth as the knob or SDL reports it (15 for a 5-5-5 desktop).
 int dxmeasuredesktopbpp();

@@ -401,12 +401,12 @@ void waitWhileMinimised() {
 
 }  // namespace
 
-void dxwaitforevents(uint32_t ms) {
+bool dxwaitforevents(uint32_t ms) {
   if (dxintestmode() || !dxplatform.videoup) {
     dxclocksource().sleepfor(ms);
-    return;
+    return true;  // a script's events are delivered by the pump
   }
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
 }
 
 void dxpump() {

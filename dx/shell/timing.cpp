@@ -52,8 +52,7 @@ bool dxtick(int rate) {
         // waking every millisecond to pump, or spinning on the pump for the last stretch,
         // cost a tenth of a core at 60 frames.
         if (const uint32_t slices = dxwaitslices(left, sliceMs * 1000)) {
-          dxwaitforevents(slices * sliceMs);
-          dxpump();
+          if (dxwaitforevents(slices * sliceMs)) dxpump();
         } else {
           // Due now: the frame's own poll pumps right after the drawing.
           dxclocksource().sleepformicroseconds(static_cast<uint32_t>(left));
