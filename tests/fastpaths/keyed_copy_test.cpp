@@ -1,6 +1,7 @@
-// The vector keyed copy at each level against the per-pixel reference: every pixel size, every
-// row length across the vector and unit sizes, pixels with a single non-zero byte in each
-// place, nothing written outside the rectangle and nothing read outside the source.
+// The keyed copy at each level (the word loops, SSE2, AVX2) against the per-pixel reference:
+// every pixel size, every row length across the vector and unit sizes, pixels with a single
+// non-zero byte in each place, nothing written outside the rectangle and nothing read outside
+// the source.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,8 +23,17 @@ struct Path {
   simd::Level level;
   KeyedCopy copy;
 };
+// The word-wise loops that serve without vectors (DX_SIMD=off), through the blit's own entry.
+bool wordLoops(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height, int bpp) {
+  simd::setLevel(simd::Level::plain);
+  blit::copyKeyed(dst, dstPitch, src, srcPitch, width, height, bpp);
+  simd::setLevel(simd::bestLevel());
+  return bpp >= 1 && bpp <= 4;
+}
+
 void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
-const Path paths[] = {{"sse2", simd::Level::sse2, simd::copyKeyedSse2},
+const Path paths[] = {{"words", simd::Level::plain, wordLoops},
+                      {"sse2", simd::Level::sse2, simd::copyKeyedSse2},
                       {"avx2", simd::Level::avx2, simd::copyKeyedAvx2}};
 
 // A destination with guard bytes all round the rectangle and a pitch that is no multiple of a
