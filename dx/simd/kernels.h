@@ -231,6 +231,35 @@ struct Loops {
       return reinterpret_cast<B>(lo | hi) & channels.at(k);
     }
   };
+  // 24 and 32 bits by multiply-add, for a weight of the old pixel below 256: the old bytes
+  // taken as signed (o - 128) against the weights (keep, 0) and (0, keep) give keep * o for
+  // the even and the odd bytes in 16-bit lanes, without masking or shifting them apart; the
+  // constants add back 128 * keep and the colour's share. Bytes outside the channels have
+  // weight and constant 0 and come out 0.
+  struct FillAlphaBytesMadd {
+    Tiled evenWeights, oddWeights, evenAdd, oddAdd;
+    bool row(int) { return true; }
+    B word(B o, int k) const {
+      const B x = o ^ 0x80;
+      const W lo = I::maddubs(evenWeights.at(k), x) + reinterpret_cast<W>(evenAdd.at(k));
+      const W hi = I::maddubs(oddWeights.at(k), x) + reinterpret_cast<W>(oddAdd.at(k));
+      return reinterpret_cast<B>((lo >> 8) | (hi & 0xFF00));
+    }
+  };
+  static FillAlphaBytesMadd fillAlphaBytesMadd(const Tiled& colour, const Tiled& channels, uint32_t keep, uint32_t a) {
+    FillAlphaBytesMadd op{};
+    for (int j = 0; j < 3 * N / 2; ++j) {
+      for (int odd = 0; odd < 2; ++odd) {
+        const int b = 2 * j + odd;
+        const uint32_t weight = channels.bytes[b] ? keep : 0;
+        const uint16_t add = channels.bytes[b] ? static_cast<uint16_t>(colour.bytes[b] * a + 128 * keep) : 0;
+        (odd ? op.oddWeights : op.evenWeights).bytes[b] = static_cast<uint8_t>(weight);
+        (odd ? op.evenWeights : op.oddWeights).bytes[b] = 0;
+        std::memcpy((odd ? op.oddAdd : op.evenAdd).bytes + 2 * j, &add, 2);
+      }
+    }
+    return op;
+  }
   // 16 bits in the two usual layouts, with the field positions known to the compiler: the top
   // field of 5-6-5 needs no mask, the bottom one no shift.
   template <int RedShift, int GreenBits>
@@ -314,6 +343,15 @@ struct Loops {
       default: {
         if (!bytesAligned(l)) return false;
         const Tiled c = tile(colour & l.channelmask, l.bytesperpixel);
+        if constexpr (I::hasShuffle) {
+          if (w.scale - w.a < 256) {
+            FillAlphaBytesMadd op =
+                fillAlphaBytesMadd(c, tile(l.channelmask, l.bytesperpixel), static_cast<uint32_t>(w.scale - w.a),
+                                   static_cast<uint32_t>(w.a));
+            fillRows(t, l.bytesperpixel, op);
+            return true;
+          }
+        }
         FillAlphaBytes op{tileBytesTimes(c, 0, w.a), tileBytesTimes(c, 1, w.a), tile(l.channelmask, l.bytesperpixel),
                           static_cast<uint16_t>(w.scale - w.a)};
         fillRows(t, l.bytesperpixel, op);

@@ -373,6 +373,45 @@ TEST(VectorLoopsOnFrames, TranslucentCopyOfEveryValuePairAtEveryWeight) {
   simd::setLevel(Level::avx2);
 }
 
+// The translucent fill works in lanes too (at 24 and 32 bits by multiply-add of the old byte,
+// its constant carrying the colour's share): every value a channel can hold, in every channel
+// at once and beside its opposite in the middle one, under every strength and a few colours.
+TEST(VectorLoopsOnFrames, TranslucentFillOfEveryValueAtEveryStrength) {
+  for (Level level : {Level::sse2, Level::avx2}) {
+    if (simd::bestLevel() < level) continue;
+    simd::setLevel(level);
+    for (Depth depth : testsupport::allDepths) {
+      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
+      const int bytes = layout.bytesperpixel;
+      Canvas original(256, 2, bytes);
+      for (uint32_t v = 0; v < 256; ++v) {
+        uint32_t same = v, mixed = v ^ 0xA5;  // at 8 bits every pixel value, twice over
+        if (bytes > 1) {
+          same = mixed = 0;
+          int i = 0;
+          for (const Field* f : {&layout.red, &layout.green, &layout.blue}) {
+            same |= (v & f->max()) << f->shift;
+            mixed |= ((i++ == 1 ? ~v : v) & f->max()) << f->shift;
+          }
+          mixed |= v & 1 ? ~layout.channelmask & (bytes == 4 ? ~0u : (1u << (8 * bytes)) - 1) : 0;
+        }
+        std::memcpy(original.at(static_cast<int>(v), 0), &same, bytes);
+        std::memcpy(original.at(static_cast<int>(v), 1), &mixed, bytes);
+      }
+      for (uint32_t colour : {0u, 0xFFFFFFFFu, 0x00C0407Fu, 0x12345678u}) {
+        for (int strength = 0; strength <= 100; ++strength) {
+          Canvas vector = original, plain = original;
+          ASSERT_TRUE(simd::fillAlpha(Target{vector.at(0, 0), vector.pitch, 256, 2}, layout, colour, strength));
+          reference::fillAlpha(Target{plain.at(0, 0), plain.pitch, 256, 2}, layout, colour, strength);
+          ASSERT_EQ(vector.bytes, plain.bytes)
+              << levelAndDepth(level, depth) << " strength " << strength << " colour " << colour;
+        }
+      }
+    }
+  }
+  simd::setLevel(Level::avx2);
+}
+
 TEST(SimdSetting, CapsTheLevel) {
   struct Case {
     const char* setting;
