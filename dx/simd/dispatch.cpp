@@ -90,11 +90,6 @@ bool putSilhouette(const pixelops::Target& t, const pixelops::Source& s, const p
   const Kernels* k = active();
   return k && k->putSilhouette(t, s, l, colour);
 }
-bool copyKeyed(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
-               int bytesPerPixel) {
-  const Kernels* k = active();
-  return k && k->copyKeyed(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
-}
 bool convertRow(const uint8_t* src, uint32_t* dst, int width, const PixelFormat& format,
                 const uint32_t xrgbpalette[256]) {
   const Kernels* k = active();

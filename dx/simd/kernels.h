@@ -768,26 +768,6 @@ struct Loops {
     return true;
   }
 
-  // ---- the keyed copy -------------------------------------------------------------------------
-
-  // Vectors of transparent pixels only are skipped, vectors without one are stored whole.
-  struct CopyKeyed {
-    int bpp;
-    bool row(int) { return true; }
-    B word(B d, B s, int) const {
-      const B on = nonZeroPixels(s, ~B{}, bpp);
-      return I::allOnes(on) ? s : select(on, s, d);
-    }
-  };
-  static bool copyKeyed(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
-                        int bpp) {
-    if (bpp != 1 && bpp != 2 && bpp != 4) return false;
-    if (width <= 0 || height <= 0) return true;
-    CopyKeyed op{bpp};
-    putRows(Target{dst, dstPitch, width, height}, Source{src, srcPitch}, bpp, op);
-    return true;
-  }
-
   // ---- the present conversion -----------------------------------------------------------------
 
   // A field of 5 or 6 bits (or 8) widened to 8 by repeating its top bits below it.
@@ -860,7 +840,7 @@ struct Loops {
 
   static const dx::simd::Kernels& kernels() {
     static const dx::simd::Kernels k{fillAlpha, fillHalf, fillPattern, putAlpha, putPattern, putSilhouette,
-                                     copyKeyed, convertRow};
+                                     convertRow};
     return k;
   }
 };

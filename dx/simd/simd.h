@@ -35,11 +35,6 @@ bool putPattern(const pixelops::Target& t, const pixelops::Source& s, const pixe
 bool putSilhouette(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l,
                    uint32_t colour);
 
-// The keyed copy of the blits: width x height pixels, destination pixels stay where the whole
-// source pixel is 0.
-bool copyKeyed(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
-               int bytesPerPixel);
-
 // One row of the back buffer at the format to XRGB8888 (the present); xrgbpalette at 8 bits.
 bool convertRow(const uint8_t* src, uint32_t* dst, int width, const PixelFormat& format,
                 const uint32_t xrgbpalette[256]);
@@ -53,7 +48,6 @@ struct Kernels {
   bool (*putPattern)(const pixelops::Target&, const pixelops::Source&, const pixelops::Layout&,
                      const uint32_t*);
   bool (*putSilhouette)(const pixelops::Target&, const pixelops::Source&, const pixelops::Layout&, uint32_t);
-  bool (*copyKeyed)(uint8_t*, int, const uint8_t*, int, int, int, int);
   bool (*convertRow)(const uint8_t*, uint32_t*, int, const PixelFormat&, const uint32_t*);
 };
 const Kernels& sse2Kernels();

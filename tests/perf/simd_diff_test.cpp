@@ -17,6 +17,7 @@
 #include "dx/gfx/blitloops.h"
 #include "dx/gfx/testsupport.h"
 #include "dx/shell/pixels.h"
+#include "dx/simd/keyed.h"
 #include "dx/simd/simd.h"
 
 namespace {
@@ -170,10 +171,10 @@ std::vector<Operation> operations() {
            return true;
          };
        }},
-      {"copyKeyed", false,
+      {"copyKeyed", true,
        [](Random&, const Layout&) -> Drawing {
          return [](const Target& t, const Source& s, const Layout& lay, bool v) {
-           if (v) return simd::copyKeyed(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height, lay.bytesperpixel);
+           if (v) return simd::copyKeyedVector(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height, lay.bytesperpixel);
            blit::copyKeyedReference(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height, lay.bytesperpixel);
            return true;
          };
@@ -434,7 +435,7 @@ TEST(SimdSetting, NeverAboveTheProcessor) {
   EXPECT_EQ(simd::level(), Level::plain);
   uint8_t d[4] = {1, 2, 3, 4};
   const uint8_t s[4] = {9, 0, 9, 0};
-  EXPECT_FALSE(simd::copyKeyed(d, 4, s, 4, 4, 1, 1)) << "the plain level leaves every loop to the caller";
+  EXPECT_FALSE(simd::copyKeyedVector(d, 4, s, 4, 4, 1, 1)) << "the plain level leaves every loop to the caller";
   simd::setLevel(Level::avx2);
 }
 
