@@ -4,7 +4,11 @@
 #include "dx/data/resources.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <cstdlib>
@@ -99,6 +103,34 @@ void startVideo() {
   if (SDL_GetNumRenderDrivers() <= 0) dxerror("DirectDraw が使えません。");
 }
 
+// True when the window system closed the connection from its side (the X server went away):
+// nothing may then wait for its answers, and Xlib, which ends the process on such a loss, would
+// otherwise leave the exit hook's tear-down waiting forever for a window to be unmapped.
+bool windowSystemGone() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (!dxplatform.window) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(dxplatform.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  char byte = 0;
+  const ssize_t got = ::recv(ConnectionNumber(info.info.x11.display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+#else
+  return false;
+#endif
+}
+
+// Drops every handle into the window system without calling it (it is gone).
+void forgetWindowSystem() {
+  dxplatform.texture = nullptr;
+  dxplatform.renderer = nullptr;
+  dxplatform.windowsurface = nullptr;
+  dxplatform.window = nullptr;
+  dxplatform.videoup = false;
+  dxstate.dxwindow = nullptr;
+  dxstate.dxquit = true;
+}
+
 }  // namespace
 
 int dxmeasuredesktopbpp() {
@@ -160,6 +192,7 @@ void dxterm() {
   static bool tearingDown = false;
   if (tearingDown) return;
   tearingDown = true;
+  if (windowSystemGone()) forgetWindowSystem();
   dxmidiclose();
   dxcloseinput();
   dxclosedisplay();
