@@ -22,8 +22,11 @@ echo "== building in $build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/cmake.log"
 cmake --build "$build" --target frame_bench board_bench vardelin solver floorc firstframe >"$out/build.log"
 
+# The benchmarks stay on one core (the last), so that a move between cores never lands in
+# one operation's time and not in its reference's.
+core=$(( $(nproc) - 1 ))
 bench() {  # bench NAME EXECUTABLE
-  "$2" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  taskset -c "$core" "$2" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
     --benchmark_min_time="$mintime" --benchmark_out="$out/$1.json" --benchmark_out_format=json >/dev/null
 }
 echo "== pixel operations"
