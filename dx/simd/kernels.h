@@ -111,49 +111,6 @@ struct Loops {
     }
   }
 
-  // op.word(d, s, k) gives the new vector; vectors of transparent-only (all 0) source are skipped.
-  template <class Op>
-  static void putRows(const Target& t, const Source& s, int bpp, Op& op) {
-    const int n = t.width * bpp;
-    for (int y = 0; y < t.height; ++y) {
-      if (!op.row(y)) continue;
-      uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
-      const uint8_t* src = s.pixels + static_cast<ptrdiff_t>(y) * s.pitch;
-      auto one = [&](int i, int k) {
-        const B sv = loadv<B>(src + i);
-        if (!I::allZero(sv)) storev(d + i, op.word(loadv<B>(d + i), sv, k));
-      };
-      int i = 0;
-      for (; i + 3 * N <= n; i += 3 * N) {
-        one(i, 0);
-        one(i + N, 1);
-        one(i + 2 * N, 2);
-      }
-      int k = 0;
-      for (; i + N <= n; i += N, ++k) one(i, k);
-      if (i < n) {
-        uint8_t tailD[N] = {}, tailS[N] = {};
-        std::memcpy(tailD, d + i, n - i);
-        std::memcpy(tailS, src + i, n - i);
-        storev(tailD, op.word(loadv<B>(tailD), loadv<B>(tailS), k));
-        std::memcpy(d + i, tailD, n - i);
-      }
-    }
-  }
-
-  // ---- pixel tests ----------------------------------------------------------------------------
-
-  // All ones over every pixel whose bits under the tiled mask are not all 0.
-  static B nonZeroPixels(B v, B mask, int bpp) {
-    const B m = v & mask;
-    switch (bpp) {
-      case 1: return reinterpret_cast<B>(m != 0);
-      case 2: return reinterpret_cast<B>(reinterpret_cast<W>(m) != 0);
-      default: return reinterpret_cast<B>(reinterpret_cast<D>(m) != 0);  // 4 bytes (never 3 here)
-    }
-  }
-  static B select(B on, B a, B b) { return (a & on) | (b & ~on); }
-
   // ---- channel arithmetic in 16-bit lanes ---------------------------------------------------
 
   // One pixel per 16-bit lane: each field f becomes (f * keep + weighted_f) >> scaleshift.
