@@ -13,12 +13,7 @@
 
 // Everything below, and only that, is built for AVX2: the shared headers above keep their
 // plain build, so no inline function of theirs is ever taken in an AVX2 form elsewhere.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "dx/simd/avx2_begin.h"
 
 #include "dx/simd/kernels.h"
 
@@ -82,9 +77,5 @@ namespace dx::simd {
 const Kernels& avx2Kernels() { return Loops<Avx2>::kernels(); }
 }  // namespace dx::simd
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dx/simd/avx2_end.h"
 #endif

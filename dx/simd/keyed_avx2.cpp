@@ -9,12 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "dx/simd/avx2_begin.h"
 
 #include "dx/simd/keyed_loops.h"
 
@@ -51,11 +46,7 @@ bool copyKeyedAvx2(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch,
 
 }  // namespace dx::simd
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dx/simd/avx2_end.h"
 
 #else
 namespace dx::simd {

@@ -9,12 +9,7 @@
 
 #include <cstdint>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+#include "dx/simd/avx2_begin.h"
 
 namespace {
 
@@ -79,11 +74,7 @@ bool convertFieldPaletteRowAvx2(const uint8_t* src, uint32_t* dst, int width, co
 
 }  // namespace dx::simd
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "dx/simd/avx2_end.h"
 
 #else
 namespace dx::simd {

@@ -1,0 +1,6 @@
+// Closes the stretch of code built for AVX2 that avx2_begin.h opened.
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
