@@ -269,63 +269,64 @@ INSTANTIATE_TEST_SUITE_P(EveryLevelAndLayout, VectorLoops,
                            return levelAndDepth(std::get<0>(info.param), std::get<1>(info.param));
                          });
 
-// A full frame's rows keep the vectors busy for many groups in a row.
-TEST(VectorLoopsOnFrames, AgreeOnWholeFrameRows) {
+// check(level, depth, layout) at every vector level the processor has and at every depth.
+template <class Check>
+void atEveryLevelAndDepth(Check check) {
   for (Level level : {Level::sse2, Level::avx2}) {
     if (simd::bestLevel() < level) continue;
     simd::setLevel(level);
-    for (Depth depth : testsupport::allDepths) {
-      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
-      Random random(5);
-      Canvas original(643, 5, layout.bytesperpixel), source(643, 5, layout.bytesperpixel);
-      random.fillPicture(original, layout);
-      random.fillPicture(source, layout);
-      for (const Operation& op : operations()) {
-        const Drawing run = op.make(random, layout);
-        Canvas vector = original, plain = original;
-        const Source src{source.at(1, 1), source.pitch};
-        if (!run(Target{vector.at(1, 1), vector.pitch, 640, 3}, src, layout, true)) continue;
-        run(Target{plain.at(1, 1), plain.pitch, 640, 3}, src, layout, false);
-        ASSERT_EQ(vector.bytes, plain.bytes) << op.name << " " << levelAndDepth(level, depth);
-      }
-    }
+    for (Depth depth : testsupport::allDepths)
+      check(level, depth, layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth)));
   }
   simd::setLevel(Level::avx2);
+}
+
+// A full frame's rows keep the vectors busy for many groups in a row.
+TEST(VectorLoopsOnFrames, AgreeOnWholeFrameRows) {
+  atEveryLevelAndDepth([](Level level, Depth depth, const Layout& layout) {
+    Random random(5);
+    Canvas original(643, 5, layout.bytesperpixel), source(643, 5, layout.bytesperpixel);
+    random.fillPicture(original, layout);
+    random.fillPicture(source, layout);
+    for (const Operation& op : operations()) {
+      const Drawing run = op.make(random, layout);
+      Canvas vector = original, plain = original;
+      const Source src{source.at(1, 1), source.pitch};
+      if (!run(Target{vector.at(1, 1), vector.pitch, 640, 3}, src, layout, true)) continue;
+      run(Target{plain.at(1, 1), plain.pitch, 640, 3}, src, layout, false);
+      ASSERT_EQ(vector.bytes, plain.bytes) << op.name << " " << levelAndDepth(level, depth);
+    }
+  });
 }
 
 // Pictures exactly as large as their pixels, rows packed with no pitch to spare, every width
 // up to past three vectors: a loop that reads a byte before a row or after the last one shows
 // under the address sanitizer (the 24-bit opaque test reads two bytes to either side).
 TEST(VectorLoopsOnFrames, StayInsideTightPictures) {
-  for (Level level : {Level::sse2, Level::avx2}) {
-    if (simd::bestLevel() < level) continue;
-    simd::setLevel(level);
-    for (Depth depth : testsupport::allDepths) {
-      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
-      const int bytes = layout.bytesperpixel;
-      Random random(11 + static_cast<uint32_t>(depth));
-      for (int width = 1; width <= 100; ++width) {
-        const int height = 1 + width % 3;
-        Canvas original(width, height, bytes), source(width, height, bytes);
-        original.pitch = source.pitch = width * bytes;
-        original.bytes.resize(size_t(original.pitch) * height);
-        source.bytes.resize(size_t(source.pitch) * height);
-        original.bytes.shrink_to_fit();
-        source.bytes.shrink_to_fit();
-        random.fillPicture(original, layout);
-        random.fillPicture(source, layout);
-        for (const Operation& op : operations()) {
-          const Drawing run = op.make(random, layout);
-          std::vector<uint8_t> vector = original.bytes, plain = original.bytes;
-          const Source src{source.bytes.data(), source.pitch};
-          if (!run(Target{vector.data(), original.pitch, width, height}, src, layout, true)) continue;
-          run(Target{plain.data(), original.pitch, width, height}, src, layout, false);
-          ASSERT_EQ(vector, plain) << op.name << " " << levelAndDepth(level, depth) << " width " << width;
-        }
+  atEveryLevelAndDepth([](Level level, Depth depth, const Layout& layout) {
+    const int bytes = layout.bytesperpixel;
+    Random random(11 + static_cast<uint32_t>(depth));
+    for (int width = 1; width <= 100; ++width) {
+      const int height = 1 + width % 3;
+      Canvas original(width, height, bytes), source(width, height, bytes);
+      original.pitch = source.pitch = width * bytes;
+      original.bytes.resize(size_t(original.pitch) * height);
+      source.bytes.resize(size_t(source.pitch) * height);
+      original.bytes.shrink_to_fit();
+      source.bytes.shrink_to_fit();
+      random.fillPicture(original, layout);
+      random.fillPicture(source, layout);
+      for (const Operation& op : operations()) {
+        const Drawing run = op.make(random, layout);
+        std::vector<uint8_t> vector = original.bytes, plain = original.bytes;
+        const Source src{source.bytes.data(), source.pitch};
+        if (!run(Target{vector.data(), original.pitch, width, height}, src, layout, true)) continue;
+        run(Target{plain.data(), original.pitch, width, height}, src, layout, false);
+        ASSERT_EQ(vector, plain) << op.name << " " << levelAndDepth(level, depth) << " width "
+                                 << width;
       }
     }
-  }
-  simd::setLevel(Level::avx2);
+  });
 }
 
 // The translucent copy works each field's products in place within a lane, and at 24 and 32
@@ -335,82 +336,75 @@ TEST(VectorLoopsOnFrames, StayInsideTightPictures) {
 // at 24 and 32 bits every pair of bytes in every channel. Every weight at 8 and 16 bits; at 24
 // and 32 the ends, both sides of the half, and the half.
 TEST(VectorLoopsOnFrames, TranslucentCopyOfEveryValuePairAtEveryWeight) {
-  for (Level level : {Level::sse2, Level::avx2}) {
-    if (simd::bestLevel() < level) continue;
-    simd::setLevel(level);
-    for (Depth depth : testsupport::allDepths) {
-      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
-      const int bytes = layout.bytesperpixel;
-      const int values = bytes == 2 ? 64 : 256;
-      const auto pixelOf = [&](int v) -> uint32_t {
-        if (bytes == 1) return static_cast<uint32_t>(v);
-        if (bytes >= 3) return static_cast<uint32_t>(v) * 0x010101u | (bytes == 4 ? uint32_t(v ^ 0x5A) << 24 : 0);
-        uint32_t p = 0;
-        for (const Field* f : {&layout.red, &layout.green, &layout.blue}) p |= (static_cast<uint32_t>(v) & f->max()) << f->shift;
-        return p;
-      };
-      Canvas original(values, values, bytes), source(values, values, bytes);
-      for (int y = 0; y < values; ++y) {
-        for (int x = 0; x < values; ++x) {
-          const uint32_t d = pixelOf(y), s = pixelOf(x);
-          std::memcpy(original.at(x, y), &d, bytes);
-          std::memcpy(source.at(x, y), &s, bytes);
-        }
-      }
-      int lastWeight = -1;
-      for (int strength = 0; strength <= 100; ++strength) {
-        const int weight = putWeight(bytes, strength).a;
-        if (weight == lastWeight) continue;
-        if (bytes >= 3 && std::abs(weight - 128) > 8 && weight > 8 && weight < 248) continue;
-        lastWeight = weight;
-        Canvas vector = original, plain = original;
-        const Source src{source.at(0, 0), source.pitch};
-        ASSERT_TRUE(simd::putAlpha(Target{vector.at(0, 0), vector.pitch, values, values}, src, layout, strength));
-        reference::putAlpha(Target{plain.at(0, 0), plain.pitch, values, values}, src, layout, strength);
-        ASSERT_EQ(vector.bytes, plain.bytes) << levelAndDepth(level, depth) << " weight " << weight;
+  atEveryLevelAndDepth([](Level level, Depth depth, const Layout& layout) {
+    const int bytes = layout.bytesperpixel;
+    const int values = bytes == 2 ? 64 : 256;
+    const auto pixelOf = [&](int v) -> uint32_t {
+      if (bytes == 1) return static_cast<uint32_t>(v);
+      if (bytes >= 3)
+        return static_cast<uint32_t>(v) * 0x010101u | (bytes == 4 ? uint32_t(v ^ 0x5A) << 24 : 0);
+      uint32_t p = 0;
+      for (const Field* f : {&layout.red, &layout.green, &layout.blue})
+        p |= (static_cast<uint32_t>(v) & f->max()) << f->shift;
+      return p;
+    };
+    Canvas original(values, values, bytes), source(values, values, bytes);
+    for (int y = 0; y < values; ++y) {
+      for (int x = 0; x < values; ++x) {
+        const uint32_t d = pixelOf(y), s = pixelOf(x);
+        std::memcpy(original.at(x, y), &d, bytes);
+        std::memcpy(source.at(x, y), &s, bytes);
       }
     }
-  }
-  simd::setLevel(Level::avx2);
+    int lastWeight = -1;
+    for (int strength = 0; strength <= 100; ++strength) {
+      const int weight = putWeight(bytes, strength).a;
+      if (weight == lastWeight) continue;
+      if (bytes >= 3 && std::abs(weight - 128) > 8 && weight > 8 && weight < 248) continue;
+      lastWeight = weight;
+      Canvas vector = original, plain = original;
+      const Source src{source.at(0, 0), source.pitch};
+      ASSERT_TRUE(simd::putAlpha(Target{vector.at(0, 0), vector.pitch, values, values}, src, layout,
+                                 strength));
+      reference::putAlpha(Target{plain.at(0, 0), plain.pitch, values, values}, src, layout,
+                          strength);
+      ASSERT_EQ(vector.bytes, plain.bytes) << levelAndDepth(level, depth) << " weight " << weight;
+    }
+  });
 }
 
 // The translucent fill works in lanes too (at 24 and 32 bits by multiply-add of the old byte,
 // its constant carrying the colour's share): every value a channel can hold, in every channel
 // at once and beside its opposite in the middle one, under every strength and a few colours.
 TEST(VectorLoopsOnFrames, TranslucentFillOfEveryValueAtEveryStrength) {
-  for (Level level : {Level::sse2, Level::avx2}) {
-    if (simd::bestLevel() < level) continue;
-    simd::setLevel(level);
-    for (Depth depth : testsupport::allDepths) {
-      const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
-      const int bytes = layout.bytesperpixel;
-      Canvas original(256, 2, bytes);
-      for (uint32_t v = 0; v < 256; ++v) {
-        uint32_t same = v, mixed = v ^ 0xA5;  // at 8 bits every pixel value, twice over
-        if (bytes > 1) {
-          same = mixed = 0;
-          int i = 0;
-          for (const Field* f : {&layout.red, &layout.green, &layout.blue}) {
-            same |= (v & f->max()) << f->shift;
-            mixed |= ((i++ == 1 ? ~v : v) & f->max()) << f->shift;
-          }
-          mixed |= v & 1 ? ~layout.channelmask & (bytes == 4 ? ~0u : (1u << (8 * bytes)) - 1) : 0;
+  atEveryLevelAndDepth([](Level level, Depth depth, const Layout& layout) {
+    const int bytes = layout.bytesperpixel;
+    Canvas original(256, 2, bytes);
+    for (uint32_t v = 0; v < 256; ++v) {
+      uint32_t same = v, mixed = v ^ 0xA5;  // at 8 bits every pixel value, twice over
+      if (bytes > 1) {
+        same = mixed = 0;
+        int i = 0;
+        for (const Field* f : {&layout.red, &layout.green, &layout.blue}) {
+          same |= (v & f->max()) << f->shift;
+          mixed |= ((i++ == 1 ? ~v : v) & f->max()) << f->shift;
         }
-        std::memcpy(original.at(static_cast<int>(v), 0), &same, bytes);
-        std::memcpy(original.at(static_cast<int>(v), 1), &mixed, bytes);
+        mixed |= v & 1 ? ~layout.channelmask & (bytes == 4 ? ~0u : (1u << (8 * bytes)) - 1) : 0;
       }
-      for (uint32_t colour : {0u, 0xFFFFFFFFu, 0x00C0407Fu, 0x12345678u}) {
-        for (int strength = 0; strength <= 100; ++strength) {
-          Canvas vector = original, plain = original;
-          ASSERT_TRUE(simd::fillAlpha(Target{vector.at(0, 0), vector.pitch, 256, 2}, layout, colour, strength));
-          reference::fillAlpha(Target{plain.at(0, 0), plain.pitch, 256, 2}, layout, colour, strength);
-          ASSERT_EQ(vector.bytes, plain.bytes)
-              << levelAndDepth(level, depth) << " strength " << strength << " colour " << colour;
-        }
+      std::memcpy(original.at(static_cast<int>(v), 0), &same, bytes);
+      std::memcpy(original.at(static_cast<int>(v), 1), &mixed, bytes);
+    }
+    for (uint32_t colour : {0u, 0xFFFFFFFFu, 0x00C0407Fu, 0x12345678u}) {
+      for (int strength = 0; strength <= 100; ++strength) {
+        Canvas vector = original, plain = original;
+        ASSERT_TRUE(simd::fillAlpha(Target{vector.at(0, 0), vector.pitch, 256, 2}, layout, colour,
+                                    strength));
+        reference::fillAlpha(Target{plain.at(0, 0), plain.pitch, 256, 2}, layout, colour, strength);
+        ASSERT_EQ(vector.bytes, plain.bytes)
+            << levelAndDepth(level, depth) << " strength " << strength << " colour " << colour;
       }
     }
-  }
-  simd::setLevel(Level::avx2);
+  });
 }
 
 TEST(SimdSetting, CapsTheLevel) {
