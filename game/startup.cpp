@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "dx/midi/output.h"
 #include "game/board_draw.h"
 #include "game/climb.h"
 #include "game/commandline.h"
@@ -53,6 +54,7 @@ int runVardelin(int argc, char** argv) {
       std::fprintf(stderr, "vardelin: the display could not be set up\n");
       return 1;
     }
+    dx::dxmidiprepare();  // the synthesizer loads while the pictures are made
     loadCursors();
     loadPictures();
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,10 @@ class FluidOutput final : public MidiOutput {
   bool open(MidiLongDone done) override {
     close();
     done_ = done;
-    // FluidSynth would print its own complaints; we say why in one line of our own.
-    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-      fluid_set_log_function(level, nullptr, nullptr);
+    Synth made = takeSynth();
+    settings_ = made.settings;
+    synth_ = made.synth;
+    if (!synth_) return fail(made.why.c_str(), nullptr);
 
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("no audio device", SDL_GetError());
     audioInitialised_ = true;
@@ -46,25 +48,21 @@ class FluidOutput final : public MidiOutput {
     want.samples = bufferFrames;
     want.callback = render;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    // The synthesizer is made for 44.1 kHz before the device is known: SDL converts for a
+    // device that runs at another rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return fail("no audio device", SDL_GetError());
-
-    settings_ = new_fluid_settings();
-    fluid_settings_setnum(settings_, "synth.sample-rate", have.freq);
-    fluid_settings_setnum(settings_, "synth.gain", synthGain);
-    fluid_settings_setint(settings_, "synth.chorus.active", 0);
-    // The GS Reset the sequencer sends is addressed to device 0x10; GM System On to all.
-    fluid_settings_setint(settings_, "synth.device-id", 0x10);
-    fluid_settings_setint(settings_, "synth.reverb.active", 1);
-    fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.3);
-    fluid_settings_setnum(settings_, "synth.reverb.level", 0.3);
-    synth_ = settings_ ? new_fluid_synth(settings_) : nullptr;
-    if (!synth_) return fail("the synthesizer cannot start", nullptr);
-    std::string why;
-    if (!loadSoundFont(why)) return fail(why.c_str(), nullptr);
 
     SDL_PauseAudioDevice(device_, 0);  // the callback starts only now that the synth exists
     return true;
+  }
+
+  // The synthesizer takes resets and system-exclusive messages at once.
+  uint32_t settleMs() const override { return 0; }
+
+  // Makes the next open's synthesizer on a thread of its own (once).
+  void prepare() {
+    if (!prepared_.valid()) prepared_ = std::async(std::launch::async, makeSynth);
   }
 
   void shortmsg(uint32_t msg) override {
@@ -136,25 +134,73 @@ class FluidOutput final : public MidiOutput {
     fluid_synth_write_float(out->synth_, frames, samples, 0, 2, samples, 1, 2);
   }
 
-  bool tryLoad(const char* path) {
-    return path && *path && fluid_synth_sfload(synth_, path, 1) != FLUID_FAILED;
+  // A synthesizer with its SoundFont loaded, or why there is none.
+  struct Synth {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    std::string why;
+  };
+
+  // The prepared synthesizer when there is one (waiting for it if it is still loading), else
+  // one made now.
+  Synth takeSynth() {
+    if (prepared_.valid()) return prepared_.get();
+    return makeSynth();
+  }
+
+  static Synth makeSynth() {
+    // FluidSynth would print its own complaints; we say why in one line of our own.
+    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, nullptr, nullptr);
+    Synth made;
+    made.settings = new_fluid_settings();
+    fluid_settings_t* settings = made.settings;
+    if (settings) {
+      fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+      fluid_settings_setnum(settings, "synth.gain", synthGain);
+      fluid_settings_setint(settings, "synth.chorus.active", 0);
+      // The GS Reset the sequencer sends is addressed to device 0x10; GM System On to all.
+      fluid_settings_setint(settings, "synth.device-id", 0x10);
+      fluid_settings_setint(settings, "synth.reverb.active", 1);
+      fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
+      fluid_settings_setnum(settings, "synth.reverb.level", 0.3);
+      // The samples of an instrument are read when a channel first selects it, not all of the
+      // SoundFont's at once: a third of the time to start and a fraction of the memory.
+      fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+      made.synth = new_fluid_synth(settings);
+    }
+    if (!made.synth) {
+      made.why = "the synthesizer cannot start";
+    } else if (!loadSoundFont(made.synth, settings, made.why)) {
+      delete_fluid_synth(made.synth);
+      made.synth = nullptr;
+    }
+    if (!made.synth && settings) {
+      delete_fluid_settings(settings);
+      made.settings = nullptr;
+    }
+    return made;
+  }
+
+  static bool tryLoad(fluid_synth_t* synth, const char* path) {
+    return path && *path && fluid_synth_sfload(synth, path, 1) != FLUID_FAILED;
   }
 
   // VARDELIN_SOUNDFONT when set (and then only it), else FluidSynth's default, else the
   // usual Debian places.
-  bool loadSoundFont(std::string& why) {
+  static bool loadSoundFont(fluid_synth_t* synth, fluid_settings_t* settings, std::string& why) {
     if (const char* chosen = std::getenv("VARDELIN_SOUNDFONT"); chosen && *chosen) {
       why = std::string("the SoundFont ") + chosen + " (VARDELIN_SOUNDFONT) cannot be loaded";
-      return tryLoad(chosen);
+      return tryLoad(synth, chosen);
     }
     char* configured = nullptr;
     bool loaded = false;
-    if (fluid_settings_dupstr(settings_, "synth.default-soundfont", &configured) == FLUID_OK)
-      loaded = tryLoad(configured);
+    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK)
+      loaded = tryLoad(synth, configured);
     fluid_free(configured);
     for (const char* path : soundFontPlaces) {
       if (loaded) break;
-      loaded = tryLoad(path);
+      loaded = tryLoad(synth, path);
     }
     why = "no SoundFont found (install fluid-soundfont-gm or set VARDELIN_SOUNDFONT)";
     return loaded;
@@ -178,15 +224,20 @@ class FluidOutput final : public MidiOutput {
   bool audioInitialised_ = false;
   bool warned_ = false;
   MidiLongDone done_ = nullptr;
+  std::future<Synth> prepared_;
 };
 
-}  // namespace
-
-MidiOutput& dxfluidoutput() {
+FluidOutput& theFluidOutput() {
   // Never destroyed: it is first made after dxinit has set its exit hook, so a static object
   // would be destroyed before that hook's dxterm closes the music on a return from main.
   static FluidOutput* output = new FluidOutput;
   return *output;
 }
+
+}  // namespace
+
+MidiOutput& dxfluidoutput() { return theFluidOutput(); }
+
+void dxfluidprepare() { theFluidOutput().prepare(); }
 
 }  // namespace dx

@@ -40,6 +40,9 @@ uint64_t monotonicNs() {
 
 MidiOutput& dxmidioutput() { return currentOutput ? *currentOutput : dxfluidoutput(); }
 void dxsetmidioutput(MidiOutput* output) { currentOutput = output; }
+void dxmidiprepare() {
+  if (!currentOutput) dxfluidprepare();
+}
 
 MidiClock& dxmidirealclock() { return realClock; }
 MidiClock& dxmidiclock() { return *currentClock; }

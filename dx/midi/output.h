@@ -30,14 +30,24 @@ class MidiOutput {
   // All notes off, everything pending dropped.
   virtual void reset() = 0;
   virtual void close() = 0;
+  // Milliseconds the device wants after a reset message and after opening before the next
+  // message; a software synthesizer takes everything at once and wants none.
+  virtual uint32_t settleMs() const { return 100; }
 };
 
 // The software synthesizer (FluidSynth rendered in SDL's audio callback).
 MidiOutput& dxfluidoutput();
+// Starts making the synthesizer and loading its SoundFont on a thread of its own, so that the
+// first open of dxfluidoutput() finds them ready (it waits for them if they are not yet).
+// Once per run; later calls do nothing.
+void dxfluidprepare();
 // The output the sequencer uses: the synthesizer unless another was installed. Install only
 // while no music plays; null restores the synthesizer. Not owned.
 MidiOutput& dxmidioutput();
 void dxsetmidioutput(MidiOutput* output);
+// Lets the output in use get ready in the background (the synthesizer loads its SoundFont) while
+// the program starts; the first dxmidiplay then starts at once.
+void dxmidiprepare();
 
 // The sequencer's time: a 32-bit wrapping millisecond clock, the player thread's sleep and the
 // main thread's waits (which keep the window alive). now and sleep are called on both threads.

@@ -68,6 +68,11 @@ void silenceChannels() {
   }
 }
 
+// The pause a device wants after a reset message or an open (none for the synthesizer).
+void settle() {
+  if (const uint32_t ms = dxmidioutput().settleMs()) dxmidiclock().wait(ms);
+}
+
 bool openDevice() {
   if (!dxmidiplayer.device) dxmidiplayer.device = dxmidioutput().open(longDone);
   return dxmidiplayer.device;
@@ -189,9 +194,9 @@ void dxmidireset() {
     }
     dxmidioutput().reset();
     sendLong(gmSystemOn, sizeof gmSystemOn);
-    dxmidiclock().wait(100);
+    settle();
     sendLong(gsReset, sizeof gsReset);
-    dxmidiclock().wait(100);
+    settle();
   }
   std::lock_guard guard(playerLock);
   p.volumeBusy = false;
@@ -295,7 +300,7 @@ void dxmidiresume() {
   p.position = 0;
   p.paused = false;
   if (!openDevice()) return;  // silence; the song waits
-  dxmidiclock().wait(100);
+  settle();
   if (!p.device) return;  // suspended again while waiting (the wait pumps the window)
   startPlayerThread();
 }

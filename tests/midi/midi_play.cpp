@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   const char* loop = argc == 4 ? argv[2] : nullptr;
   double limit = argc == 4 ? std::atof(argv[3]) : 600.0;
   auto start = std::chrono::steady_clock::now();
+  dx::dxmidiprepare();  // as the game does: the synthesizer is made on its own thread and taken
   dx::dxmidiplay(argv[1], loop);
   if (!dx::dxmidiplayer.device) return 3;  // no output: the reason is already on stderr
   auto played = std::chrono::steady_clock::now();

@@ -118,6 +118,30 @@ TEST_F(Sequencer, PlayOpensAndResetsTheOutputThenStartsThePlayer) {
   EXPECT_EQ(std::count_if(e.begin(), e.end(), [](auto& x) { return x.kind == Kind::open; }), 0);
 }
 
+// A device that takes resets at once (the software synthesizer) is not waited for: the reset
+// messages follow each other without a pause, and a resume starts the player at once.
+TEST_F(Sequencer, AnOutputThatSettlesAtOnceIsNotWaitedFor) {
+  struct Immediate final : RecordingMidiOutput {
+    uint32_t settleMs() const override { return 0; }
+  } immediate;
+  dxsetmidioutput(&immediate);
+  song("A", {longNote()});
+  dxmidiplay("A", nullptr);
+  std::vector<Entry> e = immediate.entries();
+  ASSERT_EQ(e.size(), 1 + 16 * 6 + 1 + 2u);
+  EXPECT_EQ(e[99].ms, e[98].ms);
+  EXPECT_EQ(clock.now(), startMs);
+  EXPECT_TRUE(dxmidiplaying());
+
+  withThreadFree([] { dxmidisuspend(); });
+  const uint32_t before = clock.now();
+  dxmidiresume();
+  EXPECT_EQ(clock.now(), before);
+  EXPECT_TRUE(dxmidiplaying());
+  withThreadFree([] { dxmidiclose(); });
+  dxsetmidioutput(&out);
+}
+
 TEST_F(Sequencer, PositionAdvancesByTheMeasuredTimeAtTheTempoInForce) {
   struct Case {
     uint32_t tempo;  // 0: no Set Tempo in the song
