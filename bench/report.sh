@@ -51,29 +51,33 @@ if [ "$floors" -le 1 ]; then
 fi
 
 echo "== start-up"
-# startups WINDOWED KEY: the median over $starts starts of the time to the first lit frame,
-# in a window (1, what the goal counts) or full screen (0: the picture is scaled, so the 3D
-# driver starts too; Mesa's software one under Xvfb). A start that shows nothing in 30 s
-# counts as no run.
+# startups WINDOWED KEY [SET]: the median over $starts starts of the time to the first lit
+# frame, in a window (1, what the goal counts) or full screen (0: the picture is scaled, so the
+# 3D driver starts too; Mesa's software one under Xvfb), with the floor set SET given as a file
+# or the built-in one. A start that shows nothing in 30 s counts as no run.
 startups() {
-  local windowed=$1 key=$2 times=()
+  local windowed=$1 key=$2 set=${3:-} times=()
   for _ in $(seq "$starts"); do
     rm -f "$out/first_frame.txt"
     timeout 30 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
       SDL_RENDER_VSYNC=0 DX_WINDOWED="$windowed" XDG_DATA_HOME="$out/data" FIRSTFRAME_OUT="$out/first_frame.txt" \
       bash -c 'VARDELIN_T0=$(date +%s%N) LD_PRELOAD="$0" exec "$1" ${2:+"$2"}' \
-      "$build/bench/report/firstframe.so" "$build/game/vardelin" "$set_file" >/dev/null 2>&1 || true
+      "$build/bench/report/firstframe.so" "$build/game/vardelin" "$set" >/dev/null 2>&1 || true
     [ -s "$out/first_frame.txt" ] && times+=("$(cat "$out/first_frame.txt")")
   done
   if [ "${#times[@]}" -gt 0 ]; then
     echo "$key $(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')" >>"$measures"
-    [ "$windowed" = 1 ] && echo "startup.runs ${#times[@]}" >>"$measures"
+    echo "$key.runs ${#times[@]}" >>"$measures"
   fi
   return 0
 }
-startups 1 startup.first_frame_ms
-startups 0 startup.first_frame_fullscreen_ms
-echo "startup.what ${set_file:+title of a two-floor set file}${set_file:-title of the built-in set}, music and fonts loaded" >>"$measures"
+# What the goal counts: a set given as a file starts its music before the menu's first frame
+# (the built-in set's intro starts it only after its fade-in, also measured).
+title_set=${set_file:-$builtin}
+startups 1 startup.first_frame_ms "$title_set"
+[ -z "$set_file" ] && startups 1 startup.intro_first_frame_ms
+startups 0 startup.first_frame_fullscreen_ms "$title_set"
+echo "startup.what the menu of the floor set given as a file: music started, pictures and fonts loaded" >>"$measures"
 
 echo "== processor use under Xvfb (${seconds} s per state)"
 bash "$here/bench/report/cpu.sh" "$build/game/vardelin" "$out/cpu.txt" "$seconds" "$set_file"

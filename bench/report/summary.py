@@ -140,7 +140,10 @@ def measures_section(m):
     if "startup.first_frame_ms" in m:
         v = m["startup.first_frame_ms"]
         print(f"  {'start-up to the first frame':<30}{v:7.1f} ms goal < 150 ms {check('start-up', v < 150.0)}"
-              f"   (median of {int(m.get('startup.runs', 0))} runs, {m.get('startup.what', '')})")
+              f"   (median of {int(m.get('startup.first_frame_ms.runs', 0))} runs, {m.get('startup.what', '')})")
+    if "startup.intro_first_frame_ms" in m:
+        v = m["startup.intro_first_frame_ms"]
+        print(f"  {'  the built-in intro':<30}{v:7.1f} ms (its fade-in's first frame; the music starts after the fade)")
     if "startup.first_frame_fullscreen_ms" in m:
         v = m["startup.first_frame_fullscreen_ms"]
         print(f"  {'  the same, full screen':<30}{v:7.1f} ms (no goal; starts the 3D driver, Mesa's software one under Xvfb)")
