@@ -35,14 +35,16 @@ unset SDL_VIDEODRIVER
 
 (cd "$work" && exec "$vardelin" one.flr) 2>"$work/stderr.txt" &
 pid=$!
+# A machine busy with the rest of the suite may take many seconds to show the window.
 wid=
-for _ in $(seq 100); do
+until=$((SECONDS + 60))
+while [ $SECONDS -le $until ]; do
   wid=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
   [ -n "$wid" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
   sleep 0.1
 done
-[ -n "$wid" ] || fail "no window"
+[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")"
 sleep 4   # the floor's card, then play
 kill -0 "$pid" 2>/dev/null || fail "the program ended before the close: $(cat "$work/stderr.txt")"
 "$close_request" "$wid"

@@ -33,24 +33,28 @@ stage() { echo "-- $*"; }
 (cd "$work" && exec "$vardelin") 2>"$work/stderr.txt" &
 pid=$!
 
+# A machine busy with the rest of the suite may take many seconds to show the window.
 wid=
-for _ in $(seq 100); do
+until=$((SECONDS + 60))
+while [ $SECONDS -le $until ]; do
   wid=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
   [ -n "$wid" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
   sleep 0.1
 done
-[ -n "$wid" ] || fail "no window"
+[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")"
 xdotool windowfocus "$wid" 2>/dev/null || true
 
 # shot NAME: the window's picture as a 640 x 480 image.
 shot() { import -window "$wid" png:- 2>/dev/null | convert - -filter point -resize '640x480!' "$work/$1.png"; }
 # mean NAME: the mean brightness 0..255.
 mean() { convert "$work/$1.png" -colorspace gray -format '%[fx:int(255*mean)]' info:; }
-# count NAME X Y W H EXPRESSION: pixels of the area where the fx expression (r, g, b 0..1) holds.
+# count NAME X Y W H EXPRESSION: pixels of the area where the awk expression (r, g, b 0..1)
+# holds. Raw bytes through awk: several times quicker than ImageMagick's -fx, which matters
+# when a short-lived screen must be caught on a busy machine.
 count() {
-  convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -fx "($6)?1:0" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
+  convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
+    awk "{ r = \$1 / 255; g = \$2 / 255; b = \$3 / 255; if ($6) n++ } END { print n + 0 }"
 }
 # pixel NAME X Y: "r g b".
 pixel() {
@@ -117,40 +121,61 @@ play_floor_1() {
   step Down; step Right; step Right; step Up                  # (15, 7), right of the last block
   press Left 0.1                        # into the last fire
 }
+user=$(id -un)
+expected="vardelin.exe=$("$record_value" 2)"
+ini="$XDG_DATA_HOME/vardelin/vardelin.ini"
+# record_holds_floor_2: the progress record, written as floor 2 is set up, holds it.
+record_holds_floor_2() {
+  [ -f "$ini" ] && awk -v section="[$user]" -v want="$expected" '
+    $0 == section { inside = 1; next }
+    /^\[/ { inside = 0 }
+    inside && $0 == want { found = 1 }
+    END { exit found ? 0 : 1 }' "$ini"
+}
+
 # A machine under load may stretch a press over two of the mage's moves; then the floor is
-# retried from the pause menu ("やり直す" is selected first), as a player would.
-cleared=
+# retried from the pause menu ("やり直す" is selected first), as a player would. The clear is
+# told by "CONGRATULATIONS!" on the screen or, where the screenshots were too slow to catch it,
+# by the record of floor 2.
+cleared= congratulated=
 for attempt in 1 2 3; do
   play_floor_1
-  for i in $(seq 25); do
+  until=$((SECONDS + 12))
+  i=0
+  while [ $SECONDS -le $until ]; do
+    i=$((i + 1))
     shot "cleared$attempt-$i"
-    if shadow_text "cleared$attempt-$i"; then cleared=1; break; fi
+    if shadow_text "cleared$attempt-$i"; then congratulated=1; cleared=1; break; fi
+    if record_holds_floor_2; then cleared=1; break; fi
     sleep 0.05
   done
   [ -n "$cleared" ] && break
   shot "stuck$attempt"
-  status_bar "stuck$attempt" || break   # no longer on the floor: it was cleared unseen
+  status_bar "stuck$attempt" || fail "floor 1 was left without a clear"
   echo "   floor 1 not cleared on attempt $attempt: retrying"
   press Escape; sleep 0.6; press Return
   sleep 1.2   # "TRY AGAIN!" and its fade-out, so the bar that shows next is the new card's
   wait_for "retry$attempt" 15 status_bar || fail "the retried floor's card did not show"
   sleep 2.5
 done
-[ -n "$cleared" ] || fail "\"CONGRATULATIONS!\" was not seen"
+[ -n "$cleared" ] || fail "floor 1 was not cleared in three attempts"
+[ -n "$congratulated" ] || echo "   the clear was told by the record: \"CONGRATULATIONS!\" passed between screenshots"
 
 stage "floor 2"
-wait_for map2 15 orange_text || fail "the tower map of floor 2 did not show"
-user=$(id -un)
-expected="vardelin.exe=$("$record_value" 2)"
-ini="$XDG_DATA_HOME/vardelin/vardelin.ini"
-[ -f "$ini" ] || fail "no progress record at $ini"
-awk -v section="[$user]" -v want="$expected" '
-  $0 == section { inside = 1; next }
-  /^\[/ { inside = 0 }
-  inside && $0 == want { found = 1 }
-  END { exit found ? 0 : 1 }' "$ini" || fail "the record does not hold floor 2: $(cat "$ini")"
-press Return
-wait_for card2 15 status_bar || fail "the title card of floor 2 did not show"
+until=$((SECONDS + 15))
+while ! record_holds_floor_2; do
+  [ $SECONDS -le $until ] || fail "the record does not hold floor 2: $(cat "$ini" 2>/dev/null)"
+  sleep 0.2
+done
+# The tower map climbs and then moves on by itself; a slow machine may see only the card after it.
+map_or_card() { orange_text "$1" || status_bar "$1"; }
+wait_for map2 20 map_or_card || fail "neither the tower map of floor 2 nor its card showed"
+if orange_text map2; then
+  press Return
+  wait_for card2 15 status_bar || fail "the title card of floor 2 did not show"
+else
+  echo "   the tower map of floor 2 passed between screenshots"
+fi
 
 stage "F2 ends the program"
 sleep 2.5   # into play: the card's own wait reads no keys

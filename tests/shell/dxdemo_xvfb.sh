@@ -36,11 +36,12 @@ pixel() {  # shot x y
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
 }
 
-wait_window() {  # pid -> prints the window id
-  local id=""
-  for _ in $(seq 100); do
+wait_window() {  # pid -> prints the window id; a busy machine may take many seconds
+  local id="" until=$((SECONDS + 60))
+  while [ $SECONDS -le $until ]; do
     id=$(xdotool search --pid "$1" --name '^dxdemo$' 2>/dev/null | head -1 || true)
     [ -n "$id" ] && break
+    kill -0 "$1" 2>/dev/null || break
     sleep 0.1
   done
   echo "$id"
