@@ -218,17 +218,20 @@ struct Loops {
     return op;
   }
   // 16 bits in the two usual layouts, with the field positions known to the compiler: the top
-  // field of 5-6-5 needs no mask, the bottom one no shift.
+  // field of 5-6-5 needs no mask, the bottom one no shift. The red sum V = r * keep + red is
+  // below 32 * 1024, so V << (RedShift - 10), worked with both terms scaled, stays below 65536
+  // and its field bits are (V >> 10) << RedShift: one mask in place of two shifts.
   template <int RedShift, int GreenBits>
   struct FillAlpha16Fixed {
     uint16_t keep, red, green, blue;  // the old pixel's weight; the colour's fields times theirs
     bool row(int) { return true; }
     B word(B ob, int) const {
-      constexpr int greenMax = (1 << GreenBits) - 1;
+      static_assert(RedShift == 10 || RedShift == 11);
+      constexpr int greenMax = (1 << GreenBits) - 1, up = RedShift - 10;
       const W o = reinterpret_cast<W>(ob);
       const W redField = RedShift + 5 == 16 ? o >> RedShift : (o >> RedShift) & 31;  // 5-5-5: not the top bit
-      const W r = ((redField * keep + red) >> 10) << RedShift;
-      const W g = (((o >> 5) & greenMax) * keep + green) >> 10 << 5;
+      const W r = (redField * static_cast<uint16_t>(keep << up) + static_cast<uint16_t>(red << up)) & (31u << RedShift);
+      const W g = ((((o >> 5) & greenMax) * keep + green) >> 5) & (greenMax << 5);
       const W b = ((o & 31) * keep + blue) >> 10;
       return reinterpret_cast<B>(r | g | b);
     }
@@ -366,11 +369,12 @@ struct Loops {
 
   // ---- copies from a picture ------------------------------------------------------------------
 
-  // All ones over every pixel of Bytes bytes whose bits under the mask are all 0 (at 8 bits
-  // every bit is a channel).
-  template <int Bytes>
+  // All ones over every pixel of Bytes bytes whose bits under the mask are all 0 (at 8 bits,
+  // and in 5-6-5 when AllBits, every bit is a channel).
+  template <int Bytes, bool AllBits = false>
   static B zeroPixels(B v, B mask) {
     if constexpr (Bytes == 1) return reinterpret_cast<B>(v == 0);
+    else if constexpr (Bytes == 2 && AllBits) return reinterpret_cast<B>(reinterpret_cast<W>(v) == 0);
     else if constexpr (Bytes == 2) return reinterpret_cast<B>(reinterpret_cast<W>(v & mask) == 0);
     else return reinterpret_cast<B>(reinterpret_cast<D>(v & mask) == 0);
   }
@@ -383,12 +387,14 @@ struct Loops {
   static void effectRows(const Target& t, const Source& s, const Layout& l, const Op& op) {
     switch (l.bytesperpixel) {
       case 1: return effectRowsOf<1>(t, s, l, op);
-      case 2: return effectRowsOf<2>(t, s, l, op);
+      case 2:
+        if (l.channelmask == 0xFFFFu) return effectRowsOf<2, Op, true>(t, s, l, op);
+        return effectRowsOf<2>(t, s, l, op);
       case 3: return effectRowsOf<3>(t, s, l, op);
       default: return effectRowsOf<4>(t, s, l, op);
     }
   }
-  template <int Bytes, class Op>
+  template <int Bytes, class Op, bool AllBits = false>
   static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
     Op op = opGiven;
     const int n = t.width * Bytes;
@@ -404,7 +410,8 @@ struct Loops {
         // Three vectors a step, so that each one's constants are fixed.
         auto one = [&](int i, int k) {
           const B sv = loadv<B>(src + i);
-          if (Bytes == 1 ? !I::allZero(sv) : !I::noneIn(sv, channels)) storev(d + i, op.word(loadv<B>(d + i), sv, zeroPixels<Bytes>(sv, channels), k));
+          if (Bytes == 1 || AllBits ? !I::allZero(sv) : !I::noneIn(sv, channels))
+            storev(d + i, op.word(loadv<B>(d + i), sv, zeroPixels<Bytes, AllBits>(sv, channels), k));
         };
         int i = 0;
         for (; i + 3 * N <= n; i += 3 * N) {
@@ -419,7 +426,7 @@ struct Loops {
           std::memcpy(tailD, d + i, n - i);
           std::memcpy(tailS, src + i, n - i);
           const B sv = loadv<B>(tailS);
-          storev(tailD, op.word(loadv<B>(tailD), sv, zeroPixels<Bytes>(sv, channels), k));
+          storev(tailD, op.word(loadv<B>(tailD), sv, zeroPixels<Bytes, AllBits>(sv, channels), k));
           std::memcpy(d + i, tailD, n - i);
         }
       }
