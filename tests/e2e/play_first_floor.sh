@@ -42,7 +42,10 @@ while [ $SECONDS -le $until ]; do
   kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
   sleep 0.1
 done
-[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")"
+# What the X server holds, for a failure that comes only under load.
+windows() { xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 20; }
+[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")
+$(windows)"
 xdotool windowfocus "$wid" 2>/dev/null || true
 
 # shot NAME: the window's picture as a 640 x 480 image.
