@@ -48,8 +48,32 @@ wait_window() {  # pid -> prints the window id; a busy machine may take many sec
 }
 
 geometry() {  # id -> "x y w h"
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-                           /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+                                       /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# The demo prints a line once a switch is done (the window made anew included).
+wait_line() {  # log line
+  local until=$((SECONDS + 60))
+  while [ $SECONDS -le $until ]; do
+    grep -qx "$2" "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits for a window of the process at the size, and prints its id.
+wait_window_sized() {  # pid width height
+  local until=$((SECONDS + 60)) id
+  while [ $SECONDS -le $until ]; do
+    for id in $(xdotool search --pid "$1" --name '^dxdemo$' 2>/dev/null || true); do
+      read -r _ _ w h < <(geometry "$id")
+      if [ "$w" = "$2" ] && [ "$h" = "$3" ]; then echo "$id"; return 0; fi
+    done
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
 }
 
 check_quarters() {  # label shot x y scale
@@ -86,21 +110,27 @@ for depth in 8 15 16 24 32; do
     # F4: full screen over the whole 1024 x 768 root, the picture centred at scale 1 with bars.
     xdotool mousemove --sync $((x + 320)) $((y + 240))
     xdotool key --window "$id" F4
-    settle
-    id=$(wait_window "$pid")
-    read -r fx fy fw fh < <(geometry "$id")
-    [ "$fw" = 1024 ] && [ "$fh" = 768 ] || fail "F4: full screen window is ${fw}x${fh}"
+    wait_line "$log" "dxdemo: full screen" || fail "F4 did not switch to full screen"
+    if id=$(wait_window_sized "$pid" 1024 768); then
+      settle
+    else
+      id=$(wait_window "$pid")
+      fail "F4: no full screen window ($(geometry "$id"))"
+    fi
     import -window root "$work/full.png"
     check_quarters "full screen" "$work/full.png" 192 144 1
     [ "$(pixel "$work/full.png" 5 5)" = 0,0,0 ] || fail "full screen: the bars are not black"
     xdotool key --window "$id" F4
-    settle
-    id=$(wait_window "$pid")
-    read -r bx by bw bh < <(geometry "$id")
-    [ "$bw" = 640 ] && [ "$bh" = 480 ] || fail "F4 again: window is ${bw}x${bh}"
+    wait_line "$log" "dxdemo: windowed" || fail "F4 again did not switch back"
+    if id=$(wait_window_sized "$pid" 640 480); then
+      settle
+    else
+      id=$(wait_window "$pid")
+      fail "F4 again: no 640x480 window ($(geometry "$id"))"
+    fi
+    read -r bx by _ _ < <(geometry "$id")
     import -window root "$work/back.png"
     check_quarters "windowed again" "$work/back.png" "$bx" "$by" 1
-    grep -q "dxdemo: full screen" "$log" || fail "F4 did not switch to full screen"
   fi
 
   python3 "$here/xclose.py" "$id"
