@@ -33,17 +33,27 @@ stage() { echo "-- $*"; }
 (cd "$work" && exec "$vardelin") 2>"$work/stderr.txt" &
 pid=$!
 
+# What the X server holds: the root's windows with their names.
+windows() { xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 20; }
+# The game's window once it is mapped: by xdotool, or (should its search fail) from the tree.
+find_window() {
+  local id
+  id=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
+  if [ -z "$id" ]; then
+    id=$(windows | awk '/"Vardelin/ { print $1; exit }')
+    [ -n "$id" ] && ! xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && id=
+  fi
+  echo "$id"
+}
 # A machine busy with the rest of the suite may take many seconds to show the window.
 wid=
 until=$((SECONDS + 60))
 while [ $SECONDS -le $until ]; do
-  wid=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
+  wid=$(find_window)
   [ -n "$wid" ] && break
   kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
   sleep 0.1
 done
-# What the X server holds, for a failure that comes only under load.
-windows() { xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 20; }
 [ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")
 $(windows)"
 xdotool windowfocus "$wid" 2>/dev/null || true
