@@ -39,7 +39,7 @@ pixel() {  # shot x y
 wait_window() {  # pid -> prints the window id; a busy machine may take many seconds
   local id="" until=$((SECONDS + 60))
   while [ $SECONDS -le $until ]; do
-    id=$(xdotool search --pid "$1" --name '^dxdemo$' 2>/dev/null | head -1 || true)
+    id=$(xdotool search --all --pid "$1" --name '^dxdemo$' 2>/dev/null | head -1 || true)
     [ -n "$id" ] && break
     kill -0 "$1" 2>/dev/null || break
     sleep 0.1
@@ -66,7 +66,7 @@ wait_line() {  # log line
 wait_window_sized() {  # pid width height
   local until=$((SECONDS + 60)) id
   while [ $SECONDS -le $until ]; do
-    for id in $(xdotool search --pid "$1" --name '^dxdemo$' 2>/dev/null || true); do
+    for id in $(xdotool search --all --pid "$1" --name '^dxdemo$' 2>/dev/null || true); do
       read -r _ _ w h < <(geometry "$id")
       if [ "$w" = "$2" ] && [ "$h" = "$3" ]; then echo "$id"; return 0; fi
     done
