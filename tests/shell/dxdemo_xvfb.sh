@@ -90,6 +90,18 @@ check_quarters() {  # label shot x y scale
 
 settle() { sleep 0.6; }
 
+# F4 to the window $id; once the demo says the switch is done, $id is its window at the size.
+switch_with_f4() {  # line width height label
+  xdotool key --window "$id" F4
+  wait_line "$log" "$1" || fail "$4: the demo did not print \"$1\""
+  if id=$(wait_window_sized "$pid" "$2" "$3"); then
+    settle
+  else
+    id=$(wait_window "$pid")
+    fail "$4: no $2x$3 window ($(geometry "$id"))"
+  fi
+}
+
 for depth in 8 15 16 24 32; do
   log="$work/demo-$depth.log"
   DX_DESKTOP_BPP=$depth DX_WINDOWED=1 "$demo" >"$log" 2>&1 &
@@ -109,25 +121,11 @@ for depth in 8 15 16 24 32; do
   if [ "$depth" = 16 ]; then
     # F4: full screen over the whole 1024 x 768 root, the picture centred at scale 1 with bars.
     xdotool mousemove --sync $((x + 320)) $((y + 240))
-    xdotool key --window "$id" F4
-    wait_line "$log" "dxdemo: full screen" || fail "F4 did not switch to full screen"
-    if id=$(wait_window_sized "$pid" 1024 768); then
-      settle
-    else
-      id=$(wait_window "$pid")
-      fail "F4: no full screen window ($(geometry "$id"))"
-    fi
+    switch_with_f4 "dxdemo: full screen" 1024 768 "F4"
     import -window root "$work/full.png"
     check_quarters "full screen" "$work/full.png" 192 144 1
     [ "$(pixel "$work/full.png" 5 5)" = 0,0,0 ] || fail "full screen: the bars are not black"
-    xdotool key --window "$id" F4
-    wait_line "$log" "dxdemo: windowed" || fail "F4 again did not switch back"
-    if id=$(wait_window_sized "$pid" 640 480); then
-      settle
-    else
-      id=$(wait_window "$pid")
-      fail "F4 again: no 640x480 window ($(geometry "$id"))"
-    fi
+    switch_with_f4 "dxdemo: windowed" 640 480 "F4 again"
     read -r bx by _ _ < <(geometry "$id")
     import -window root "$work/back.png"
     check_quarters "windowed again" "$work/back.png" "$bx" "$by" 1
