@@ -5,6 +5,7 @@
 
 #include "dx/core/clock.h"
 #include "dx/core/state.h"
+#include "dx/core/translate.h"
 #include "dx/effects/effects.h"
 #include "dx/effects/fill.h"
 #include "dx/gfx/surface.h"

@@ -92,7 +92,7 @@ void roll() {
           ended = true;
           break;
         }
-        const char* text = rollText[static_cast<size_t>(v)];
+        const char* text = dxtr(rollText[static_cast<size_t>(v)]);
         const int x = centredLeft(text);
         dxtext(x + 4, u + 4, text, shadow);
         dxtext(x, u, text, white());

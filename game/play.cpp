@@ -62,10 +62,13 @@ void drawPauseFrame(dx::dxBitmap* background, int selection, int pass) {
   else
     dxfillalpha(0, 0, 640, 480, 0, 30);
   dxfont("Times New Roman", 80, 0, false, false, 0);
-  dxtext(centredLeft("PAUSE"), 80, "PAUSE", dxrgb(255, 255, 0));
+  const char* pause = dxtr("PAUSE");
+  dxtext(centredLeft(pause), 80, pause, dxrgb(255, 255, 0));
   dxfont("ＭＳ ゴシック", 40, 0, false, false, 0);
-  for (int i = 0; i < pauseItems; ++i)
-    dxtext(centredLeft(pauseItemText[i]), 210 + 60 * i, pauseItemText[i], white());
+  for (int i = 0; i < pauseItems; ++i) {
+    const char* item = dxtr(pauseItemText[i]);
+    dxtext(centredLeft(item), 210 + 60 * i, item, white());
+  }
   const int strength = pausePulse(pass);
   const int top = 60 * selection;
   const int bars[4][4] = {{100, 200 + top, 440, 8},
@@ -134,7 +137,7 @@ bool pauseMenu() {
       serviceFrame();
       return true;
     case 1:
-      finishWith("TRY AGAIN!", false);
+      finishWith(dx::dxtr("TRY AGAIN!"), false);
       return false;
     default:
       dx::dxcursor(cursorWait);
@@ -150,7 +153,7 @@ bool playFloor() {
   for (;;) {
     if (pauseRequested() && !pauseMenu()) return false;
     if (board.firesLeft == 0) {
-      finishWith("CONGRATULATIONS!", true);
+      finishWith(dx::dxtr("CONGRATULATIONS!"), true);
       return true;
     }
     if (!dx::dxmouse.left) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dx/core/translate.h"
+
 const char* ordinalSuffix(int n) {
   if (n % 10 == 1 && n != 11) return "st";
   if (n % 10 == 2 && n != 12) return "nd";
@@ -14,19 +16,20 @@ const char* ordinalSuffix(int n) {
 
 std::string floorName(int n) {
   char text[64];
-  std::snprintf(text, sizeof text, "%d%s FLOOR", n, ordinalSuffix(n));
+  std::snprintf(text, sizeof text, dx::dxtr("%d%s FLOOR"), n, ordinalSuffix(n));
   return text;
 }
 
 std::string floorHeading(int n) {
   char text[128];
-  std::snprintf(text, sizeof text, "Vardelin ～ The Vardelin　　%d%s FLOOR", n, ordinalSuffix(n));
+  std::snprintf(text, sizeof text, dx::dxtr("Vardelin ～ The Vardelin　　%d%s FLOOR"), n,
+                ordinalSuffix(n));
   return text;
 }
 
 std::string towerLabel(int n) {
   char text[64];
-  std::snprintf(text, sizeof text, "%3d階", n);
+  std::snprintf(text, sizeof text, dx::dxtr("%3d階"), n);
   return text;
 }
 
@@ -53,9 +56,9 @@ MouseSteer mouseSteer(int h, int v) {
   return h < 0 ? MouseSteer{{-1, 0}, PointerShape::Left} : MouseSteer{{1, 0}, PointerShape::Right};
 }
 
-const char* const titleItemText[titleItems] = {"最初から始める", "前の続きから始める",
-                                               "フロアセレクト", "ＥＸＩＴ"};
-const char* const pauseItemText[pauseItems] = {"続ける", "やり直す", "タイトル画面へ戻る"};
+const char* const titleItemText[titleItems] = {DX_N("最初から始める"), DX_N("前の続きから始める"),
+                                               DX_N("フロアセレクト"), DX_N("ＥＸＩＴ")};
+const char* const pauseItemText[pauseItems] = {DX_N("続ける"), DX_N("やり直す"), DX_N("タイトル画面へ戻る")};
 
 int titlePulse(int c) { return c <= 60 ? c + 20 : 140 - c; }
 int pausePulse(int a) { return (a <= 60 ? a : 120 - a) + 20; }
@@ -125,46 +128,46 @@ RayTriangle rayTriangle(int k, int i) {
 }
 
 const std::array<const char*, rollLines> rollText = {
-    "こうして",
-    "ひとりの魔法使いのじ～さまの",
-    "活躍によってVardelinは消え去り",
-    "長い長い冬は終わって",
-    " 世界に再び春がおとずれました。",
+    DX_N("こうして"),
+    DX_N("ひとりの魔法使いのじ～さまの"),
+    DX_N("活躍によってVardelinは消え去り"),
+    DX_N("長い長い冬は終わって"),
+    DX_N(" 世界に再び春がおとずれました。"),
     "",
-    " めでたし めでたし♪",
-    "",
-    "",
-    "－ ＳＴＡＦＦ －",
-    "",
-    "ゲームデザイン",
-    "Vardelin Project",
-    "",
-    "プログラム",
-    "Vardelin Project contributors",
-    "",
-    "グラフィック",
-    "Vardelin Project contributors",
-    "",
-    "ミュージック",
-    "Vardelin Project contributors",
-    "",
-    "フロアデザイン",
-    "Vardelin Project",
-    "and its contributors",
-    "and everyone who sent a floor",
-    "",
-    "スペシャルサンクス",
-    "Everyone who played",
+    DX_N(" めでたし めでたし♪"),
     "",
     "",
+    DX_N("－ ＳＴＡＦＦ －"),
     "",
-    "Vardelin ～ The Vardelin     ",
+    DX_N("ゲームデザイン"),
+    DX_N("Vardelin Project"),
     "",
-    "(C) Vardelin Project and its contributors",
-    "      All Rights Reserved.",
+    DX_N("プログラム"),
+    DX_N("Vardelin Project contributors"),
+    "",
+    DX_N("グラフィック"),
+    DX_N("Vardelin Project contributors"),
+    "",
+    DX_N("ミュージック"),
+    DX_N("Vardelin Project contributors"),
+    "",
+    DX_N("フロアデザイン"),
+    DX_N("Vardelin Project"),
+    DX_N("and its contributors"),
+    DX_N("and everyone who sent a floor"),
+    "",
+    DX_N("スペシャルサンクス"),
+    DX_N("Everyone who played"),
     "",
     "",
-    "Thank you for your playing.",
+    "",
+    DX_N("Vardelin ～ The Vardelin     "),
+    "",
+    DX_N("(C) Vardelin Project and its contributors"),
+    DX_N("      All Rights Reserved."),
+    "",
+    "",
+    DX_N("Thank you for your playing."),
     "",
     "",
     "",

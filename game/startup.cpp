@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dx/midi/output.h"
 #include "game/board_draw.h"
@@ -16,6 +18,12 @@
 #include "game/input.h"
 #include "game/progress.h"
 #include "game/title.h"
+
+#ifndef VARDELIN_LOCALEDIR
+#define VARDELIN_LOCALEDIR "/usr/share/locale"
+#define VARDELIN_LOCALE_FROM_PROGRAM "../share/locale"
+#define VARDELIN_LOCALE_FROM_BUILD_PROGRAM "../locale"
+#endif
 
 int32_t currentFloor = 0;
 
@@ -29,6 +37,22 @@ std::string currentFolder() {
 bool isRegularFile(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Where the message catalogues may be: beside an installed program, in the build tree, and
+// where the build would install them.
+std::vector<std::string> catalogueFolders() {
+  std::vector<std::string> folders;
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) {
+    std::string program(path, static_cast<size_t>(length));
+    const std::string folder = program.substr(0, program.rfind('/') + 1);
+    for (const char* relative : {VARDELIN_LOCALE_FROM_PROGRAM, VARDELIN_LOCALE_FROM_BUILD_PROGRAM})
+      folders.push_back(folder + relative);
+  }
+  folders.push_back(VARDELIN_LOCALEDIR);
+  return folders;
 }
 
 void readProgress() {
@@ -49,8 +73,9 @@ int runVardelin(int argc, char** argv) {
   // The library moves to the program's folder; a relative floor-set path may mean the
   // folder the user started from.
   const std::string startFolder = currentFolder();
+  dx::dxtranslation("vardelin", catalogueFolders());
   try {
-    if (!dx::dxinit("Vardelin ～ The Vardelin", 640, 480, 0, true)) {
+    if (!dx::dxinit(dx::dxtr("Vardelin ～ The Vardelin"), 640, 480, 0, true)) {
       std::fprintf(stderr, "vardelin: the display could not be set up\n");
       return 1;
     }

@@ -70,7 +70,8 @@ void drawMenuPicture(const TitleMenu& menu) {
   dxfont("ＭＳ ゴシック", 40, 0, false, false, 0);
   for (int i = 0; i < titleItems; ++i) {
     uint32_t colour = menu.greyed[static_cast<size_t>(i)] ? dxrgb(128, 128, 128) : white();
-    dxtext(centredLeft(titleItemText[i]), titleItemTop(i), titleItemText[i], colour);
+    const char* text = dxtr(titleItemText[i]);
+    dxtext(centredLeft(text), titleItemTop(i), text, colour);
   }
 }
 

@@ -67,13 +67,14 @@ void towerMap() {
     const int X = marker.column;
     const int Y = marker.sceneRow - scene.scroll;
     const std::string label = towerLabel(floor);
+    const char* here = dxtr("You are here");
     const uint32_t orange = dxrgb(255, 128, 0), blue = dxrgb(0, 0, 255);
     for (int k = 0; k < 360; ++k) {
       moveClouds(scene, cloudMarkerSpeed);
       if (dxtick(60)) {
         drawTowerScene(scene);
-        dxtext(X + 2, Y + 2, "You are here", blue);
-        dxtext(X, Y, "You are here", orange);
+        dxtext(X + 2, Y + 2, here, blue);
+        dxtext(X, Y, here, orange);
         dxtext(X + 77, Y + 32, label.c_str(), blue);
         dxtext(X + 75, Y + 30, label.c_str(), orange);
         if (dxtimems() % 500 < 320) dxput(picture(picTowerArrow), X + 160, Y + 30);

@@ -11,7 +11,7 @@ namespace dx {
 
 namespace {
 
-const char* const loadFailed = "ビットマップのロードに失敗しました。";
+[[noreturn]] void failLoad() { dxerror("ビットマップのロードに失敗しました。"); }
 
 // c scaled to n levels, raised by one where the remainder beats the position's threshold.
 uint32_t dithered(uint32_t c, uint32_t n, uint32_t threshold) {
@@ -101,19 +101,19 @@ dxBitmap* dxloaddib(const uint8_t* header, size_t headersize, const uint8_t* pix
       how = dxpalettepristine ? Conversion::dither332 : Conversion::patterns;
       break;
     default:
-      dxerror("%s", loadFailed);
+      failLoad();
   }
-  if (!header || !pixels) dxerror("%s", loadFailed);
+  if (!header || !pixels) failLoad();
   dib::Image image;
   if (dib::decode(header, headersize, pixels, pixelsize, image) != dib::Failure::none) {
-    dxerror("%s", loadFailed);
+    failLoad();
   }
   dxBitmap* b = dxcreate(image.width, image.height);
   Picture* picture = dxsurfacepicture(b);
   const PixelLock to = dxlock(picture);
   if (!to) {
     dxfree(b);
-    dxerror("%s", loadFailed);
+    failLoad();
   }
   convert(image, to, how);
   dxunlock(picture);
@@ -134,7 +134,7 @@ dxBitmap* dxloadbmp(const char* name) {
     dib::Header h;
     if (dib::readHeader(header, headerBytes, h) != dib::Failure::none ||
         h.packedPixelOffset > headerBytes) {
-      dxerror("%s", loadFailed);
+      failLoad();
     }
     pixels = header + h.packedPixelOffset;
     pixelBytes = headerBytes - h.packedPixelOffset;
@@ -142,11 +142,11 @@ dxBitmap* dxloadbmp(const char* name) {
     // A bitmap file: the 14-byte file header, then the DIB; the pixels at bfOffBits.
     const uint8_t* file = held.item->bytes;
     const size_t size = held.item->size;
-    if (!file || size < 14) dxerror("%s", loadFailed);
+    if (!file || size < 14) failLoad();
     const size_t offBits = static_cast<size_t>(file[10]) | static_cast<size_t>(file[11]) << 8 |
                            static_cast<size_t>(file[12]) << 16 |
                            static_cast<size_t>(file[13]) << 24;
-    if (offBits > size) dxerror("%s", loadFailed);
+    if (offBits > size) failLoad();
     header = file + 14;
     headerBytes = size - 14;
     pixels = file + offBits;

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "dx/core/state.h"
+#include "dx/core/translate.h"
 #include "dx/shell/shell.h"
 #include "dx/shell/testmode.h"
 
@@ -38,9 +39,10 @@ bool headless() {
 }  // namespace
 
 std::string dxformatmessage(const char* format, va_list args) {
-  if (!format) return "Application Error.";
+  if (!format) return dxtr("Application Error.");
   char text[messageLimit];
-  const int length = std::vsnprintf(text, sizeof text, format, args);
+  // The catalogue's form of a message keeps the same conversions (checked when it is built).
+  const int length = std::vsnprintf(text, sizeof text, dxtr(format), args);
   if (length < 0) return std::string();
   size_t kept = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
   if (kept < static_cast<size_t>(length)) {

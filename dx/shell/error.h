@@ -41,7 +41,8 @@ int dxexitcode();
 void dxclearending();
 
 // Formats like printf into at most 1000 bytes (terminator included), cutting longer text at a
-// character boundary of UTF-8; null format gives "Application Error.".
+// character boundary of UTF-8; null format gives "Application Error.". The format is taken in
+// the player's language (dxtr), so every message of dxerror and dxfatal is translated.
 std::string dxformatmessage(const char* format, va_list args);
 
 // Shows the error box (SDL message box titled with the caption, error icon) and writes the

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -48,8 +49,17 @@ uint32_t startTime = 0;
 std::function<void(const uint32_t*)> onFrame;
 
 // Starts the library in test mode at a depth, with the game's pictures and cursors. Music
-// runs in silence (no SoundFont), the record goes to a fresh folder.
-void startSession(int bpp) {
+// runs in silence (no SoundFont), the record goes to a fresh folder. With a locale, the texts
+// come from the build's message catalogue for it.
+void startSession(int bpp, const char* locale = nullptr) {
+  if (locale) {
+    setenv("LANG", locale, 1);
+    unsetenv("LANGUAGE");
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    require(!dx::dxtranslation("vardelin", {VARDELIN_BINARY_DIR "/locale"}).empty(),
+            std::string("a catalogue for ") + locale);
+  }
   setenv("VARDELIN_SOUNDFONT", "/nonexistent/none.sf2", 1);
   char folder[] = "/tmp/vardelin-screens-XXXXXX";
   require(mkdtemp(folder) != nullptr, "temporary folder");
@@ -611,5 +621,110 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
+
+// English menus: each item is drawn in English, inside the frame of its highlight bars, at
+// the width the font gives it. The bars of item i frame x 100..539 and rows top..top + 59.
+class EnglishMenus : public ::testing::TestWithParam<int> {};
+
+void requireItemInsideItsBars(const std::vector<uint32_t>& frame, const char* item, int textTop,
+                              int barTop) {
+  const std::string name = std::string("\"") + item + "\"";
+  const int width = dx::dxtextwidth(item);
+  const int left = centredLeft(item);
+  require(left >= 108 && left + width <= 532, name + " fits between the side bars");
+  require(textTop >= barTop + 8 && textTop + 40 <= barTop + 52, name + " lies between the bars");
+  // Text pixels are pure white; the dimmed picture behind them never is, but the dithered
+  // bars at 8 bits may be, so only columns outside the bars' frame must hold none.
+  int first = 640, last = -1;
+  for (int y = barTop + 8; y < barTop + 52; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (at(frame.data(), x, y) != 0xFFFFFF) continue;
+      require(x >= 100 && x < 540, name + " has no pixel outside its frame");
+      if (x >= 108 && x < 532) first = std::min(first, x), last = std::max(last, x);
+    }
+  }
+  require(last >= first && first >= left && last < left + width && last - first > width / 2,
+          name + " is drawn where its width puts it");
+}
+
+TEST_P(EnglishMenus, TitleItemsAreEnglishInsideTheirBars) {
+  const int bpp = GetParam();
+  auto scenario = [=] {
+    startSession(bpp, "en_US.UTF-8");
+    require(std::string(dx::dxtr(titleItemText[0])) == "New Game", "the first item in English");
+    loadSet({stuckFloor, stuckFloor, stuckFloor}, "three.flr");
+    bestFloor = 3;  // no item greyed
+    std::vector<dx::ScriptEvent> script;
+    press(script, 3000, key::returnKey);
+    dx::dxtestscript(script);
+    std::vector<uint32_t> shown;
+    onFrame = [&](const uint32_t* xrgb) {
+      if (now() > 1500 && now() < 2900) shown.assign(xrgb, xrgb + 640 * 480);
+    };
+    titleScreen();
+    require(!shown.empty(), "menu frames seen");
+    dx::dxfont("ＭＳ ゴシック", 40, 0, false, false, 0);
+    for (int i = 0; i < titleItems; ++i)
+      requireItemInsideItsBars(shown, dx::dxtr(titleItemText[i]), titleItemTop(i), 120 + 60 * i);
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+TEST_P(EnglishMenus, PauseItemsAreEnglishInsideTheirBars) {
+  const int bpp = GetParam();
+  auto scenario = [=] {
+    startSession(bpp, "en_US.UTF-8");
+    loadSet({stuckFloor}, "one.flr");
+    setupFloor(1);
+    for (auto& row : board.cell)
+      for (auto& value : row) value = 0x20;  // cells without a picture: black under the menu
+    dx::dxclear(0);
+    drawBoard(board);
+    std::vector<dx::ScriptEvent> script;
+    press(script, 2000, key::escape);
+    dx::dxtestscript(script);
+    std::vector<uint32_t> shown;
+    onFrame = [&](const uint32_t* xrgb) {
+      if (now() > 800 && now() < 1900) shown.assign(xrgb, xrgb + 640 * 480);
+    };
+    pauseMenu();
+    require(!shown.empty(), "menu frames seen");
+    dx::dxfont("ＭＳ ゴシック", 40, 0, false, false, 0);
+    for (int i = 0; i < pauseItems; ++i)
+      requireItemInsideItsBars(shown, dx::dxtr(pauseItemText[i]), 210 + 60 * i, 200 + 60 * i);
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, EnglishMenus, ::testing::Values(8, 32));
+
+// Texts placed at fixed positions fit in every language: the tower map's floor label ends
+// before the blinking arrow at X + 160, every line of the roll (with its shadow 4 pixels to the
+// right) lies inside the screen.
+class TextsFitTheirPlaces : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextsFitTheirPlaces, TowerLabelAndRollLines) {
+  const char* locale = GetParam();
+  auto scenario = [=] {
+    startSession(32, locale[0] ? locale : nullptr);
+    dx::dxfont("ＭＳ 明朝", 30, 0, false, false, 0);
+    for (int floor = 1; floor <= 50; ++floor) {
+      const std::string label = towerLabel(floor);
+      require(dx::dxtextwidth(label.c_str()) <= 160 - 75, "the label of floor " + label + " fits");
+    }
+    dx::dxfont("ＭＳ ゴシック", 30, 0, false, false, 0);
+    for (const char* line : rollText) {
+      const char* shown = dx::dxtr(line);
+      require(centredLeft(shown) >= 0 && centredLeft(shown) + dx::dxtextwidth(shown) + 4 <= 640,
+              std::string("the roll line \"") + shown + "\" fits the screen");
+    }
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextsFitTheirPlaces, ::testing::Values("", "en_US.UTF-8"));
 
 }  // namespace

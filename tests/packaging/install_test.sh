@@ -23,6 +23,12 @@ desktop-file-validate "$prefix/share/applications/$id.desktop"
 "$prefix/games/vardelin" --version | grep -q '^vardelin ' || fail "--version"
 "$prefix/games/vardelin" --help | grep -q 'floor-set' || fail "--help"
 
+# The installed program finds its English catalogue; a missing one means the texts as written.
+[ -f "$prefix/share/locale/en/LC_MESSAGES/vardelin.mo" ] || fail "not installed: the English catalogue"
+said=$(LANG=en_US.UTF-8 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+  "$prefix/games/vardelin" "$work/none.flr" 2>&1 >/dev/null || true)
+[[ $said == *'Cannot open the floor file'* ]] || fail "the installed program did not speak English: $said"
+
 # Play: Return starts the climb, Right kicks the first floor's block onto its fire, F2 ends.
 play=$work/elsewhere
 mkdir -p "$play"
