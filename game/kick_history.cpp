@@ -71,10 +71,13 @@ HistoryMove historyMoveFor(const HistoryKeys& keys) {
 
 HistoryMove HistoryRepeat::next(HistoryMove held) {
   if (held != held_) {
+    // Going straight from one to the other (Shift let go before Backspace) waits for all to
+    // be released, so that the end of a redo never undoes it.
+    switched_ = held_ != HistoryMove::none && held != HistoryMove::none;
     held_ = held;
     heldSteps_ = 0;
-    return held;
+    return switched_ ? HistoryMove::none : held;
   }
-  if (held == HistoryMove::none) return held;
+  if (held == HistoryMove::none || switched_) return HistoryMove::none;
   return ++heldSteps_ % repeatSteps == 0 ? held : HistoryMove::none;
 }

@@ -60,7 +60,8 @@ struct HistoryKeys {
 HistoryMove historyMoveFor(const HistoryKeys& keys);
 
 // A held undo or redo acts on the step it is first held, then every repeatSteps steps
-// (four times a second at 60 steps per second).
+// (four times a second at 60 steps per second). One that follows the other without a step
+// with neither held does not act until both are released.
 class HistoryRepeat {
  public:
   static constexpr int repeatSteps = 15;
@@ -70,4 +71,5 @@ class HistoryRepeat {
  private:
   HistoryMove held_ = HistoryMove::none;
   int heldSteps_ = 0;
+  bool switched_ = false;
 };

@@ -152,7 +152,10 @@ TEST(HistoryRepeat, ActsAtOnceThenFourTimesASecond) {
   } cases[] = {
       {"held for a second", {{M::undo, 60}}, {0, 15, 30, 45}},
       {"released and pressed again", {{M::undo, 5}, {M::none, 1}, {M::undo, 5}}, {0, 6}},
-      {"undo turned into redo", {{M::undo, 10}, {M::redo, 20}}, {0, 10, 25}},
+      {"Shift let go before Backspace", {{M::redo, 10}, {M::undo, 20}, {M::none, 1}, {M::undo, 2}},
+       {0, 31}},
+      {"undo, redo and undo again without a release", {{M::undo, 3}, {M::redo, 3}, {M::undo, 3}},
+       {0}},
       {"nothing held", {{M::none, 40}}, {}},
   };
   for (const Case& c : cases) {

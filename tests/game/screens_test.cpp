@@ -755,6 +755,9 @@ TEST(KickHistory, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
           requireSameFloor(liveFloor(), beforeKick, "after undo, the floor before the kick");
           require(kickHistory().undoCount() == 0 && kickHistory().redoCount() == 1, "counts");
           keyUp(key::u);
+          return true;
+        },
+        [&] {  // a step with neither key held, then redo
           keyDown(key::y);
           return true;
         },
@@ -836,6 +839,9 @@ TEST(KickHistory, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
           require(shownCells(shown, 6, 3) == rowBeforeKick,
                   "the frame after the undo shows row 6 as before the kick");
           keyUp(key::backspace);
+          return true;
+        },
+        [&] {
           keyDown(key::leftShift);
           keyDown(key::backspace);
           return true;
