@@ -44,8 +44,8 @@ class KickHistory {
   size_t redoCount() const { return replaced_.size(); }
 
  private:
-  std::deque<FloorState> before_;      // oldest kick first; the first undoable_ are in force
-  std::vector<FloorState> replaced_;   // by undo, the latest undo last
+  std::deque<FloorState> before_;     // oldest kick first; the first undoable_ are in force
+  std::vector<FloorState> replaced_;  // by undo, the latest undo last
   size_t undoable_ = 0;
 };
 

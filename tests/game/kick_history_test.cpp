@@ -1,10 +1,11 @@
 // Taking kicks back: the history's undo, redo and limit, the keys' meaning and repeat, and
 // which steps count as kicks.
+#include "game/kick_history.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/kick_history.h"
 #include "tests/rules/rules_fixture.h"
 
 namespace {
@@ -152,9 +153,11 @@ TEST(HistoryRepeat, ActsAtOnceThenFourTimesASecond) {
   } cases[] = {
       {"held for a second", {{M::undo, 60}}, {0, 15, 30, 45}},
       {"released and pressed again", {{M::undo, 5}, {M::none, 1}, {M::undo, 5}}, {0, 6}},
-      {"Shift let go before Backspace", {{M::redo, 10}, {M::undo, 20}, {M::none, 1}, {M::undo, 2}},
+      {"Shift let go before Backspace",
+       {{M::redo, 10}, {M::undo, 20}, {M::none, 1}, {M::undo, 2}},
        {0, 31}},
-      {"undo, redo and undo again without a release", {{M::undo, 3}, {M::redo, 3}, {M::undo, 3}},
+      {"undo, redo and undo again without a release",
+       {{M::undo, 3}, {M::redo, 3}, {M::undo, 3}},
        {0}},
       {"nothing held", {{M::none, 40}}, {}},
   };

@@ -618,7 +618,8 @@ std::string floorDifference(const FloorState& a, const FloorState& b) {
   return "";
 }
 
-void requireSameFloor(const FloorState& shown, const FloorState& expected, const std::string& what) {
+void requireSameFloor(const FloorState& shown, const FloorState& expected,
+                      const std::string& what) {
   const std::string difference = floorDifference(shown, expected);
   require(difference.empty(), what + ": differs in " + difference);
 }
@@ -640,10 +641,10 @@ std::vector<uint32_t> shownCells(const uint32_t* xrgb, int row, int first) {
 }
 
 // The fire in a walled pocket keeps each of these floors in play.
-#define FIRE_POCKET                \
-  "W...............WWWW\n"         \
-  "W...............WFWW\n"         \
-  "W...............WWWW\n"         \
+#define FIRE_POCKET        \
+  "W...............WWWW\n" \
+  "W...............WFWW\n" \
+  "W...............WWWW\n" \
   "WWWWWWWWWWWWWWWWWWWW\n"
 
 // A generator boxed into the top right corner; the mage beside an ice block on row 6.
@@ -718,13 +719,28 @@ struct FrameScript {
   }
 };
 
+// A one-floor set of `rows` set up and shown at a depth, ready for playFloor.
+void startFloor(int bpp, const char* rows) {
+  startSession(bpp);
+  loadSet({rows}, "one.flr");
+  setupFloor(1);
+  drawBoard(board);
+}
+
+// Plays the floor with the script looking at every frame; the script ends the scenario.
+void playScripted(FrameScript& script, const std::function<void(const uint32_t*)>& look = {}) {
+  onFrame = [&](const uint32_t* xrgb) {
+    if (look) look(xrgb);
+    script.see();
+  };
+  playFloor();
+  require(false, "the floor ended before the script did");
+}
+
 TEST(KickHistory, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
   auto scenario = [=] {
-    startSession(16);
-    loadSet({generatorFloor}, "gen.flr");
-    setupFloor(1);
+    startFloor(16, generatorFloor);
     floorRandom.seed(7);
-    drawBoard(board);
     FloorState beforeKick, atUndo, expected;
     int kickFrame = 0, blocksAtRedo = 0;
     FrameScript script;
@@ -779,19 +795,14 @@ TEST(KickHistory, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
           return true;
         },
     };
-    onFrame = [&](const uint32_t*) { script.see(); };
-    playFloor();
-    require(false, "the floor ended");
+    playScripted(script);
   };
   expectScenario(scenario);
 }
 
 TEST(KickHistory, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
   auto scenario = [=] {
-    startSession(32);
-    loadSet({slideFloor}, "slide.flr");
-    setupFloor(1);
-    drawBoard(board);
+    startFloor(32, slideFloor);
     FloorState atUndo;
     std::vector<uint32_t> rowBeforeKick, rowAtUndo;
     int kickFrame = 0;
@@ -853,22 +864,14 @@ TEST(KickHistory, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
           return true;
         },
     };
-    onFrame = [&](const uint32_t* xrgb) {
-      shown = xrgb;
-      script.see();
-    };
-    playFloor();
-    require(false, "the floor ended");
+    playScripted(script, [&](const uint32_t* xrgb) { shown = xrgb; });
   };
   expectScenario(scenario);
 }
 
 TEST(KickHistory, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
   auto scenario = [=] {
-    startSession(8);
-    loadSet({ringFloor}, "ring.flr");
-    setupFloor(1);
-    drawBoard(board);
+    startFloor(8, ringFloor);
     const int kicks = 503;  // the history keeps 500
     int kicked = 0;
     bool pushing = false;
@@ -909,8 +912,7 @@ TEST(KickHistory, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
           keyUp(key::u);
           require(undoFrames.size() == 500, "one undo per kick kept");
           for (size_t i = 1; i < undoFrames.size(); ++i)
-            require(undoFrames[i] - undoFrames[i - 1] == 15,
-                    "a held key repeats every 15 steps");
+            require(undoFrames[i] - undoFrames[i - 1] == 15, "a held key repeats every 15 steps");
           // The first kick was made facing down, the later ones facing the block: the
           // oldest kicks are the ones forgotten.
           require(board.mage.facing == 3 && blockHome(), "back before the fourth kick");
@@ -925,9 +927,7 @@ TEST(KickHistory, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
           return true;
         },
     };
-    onFrame = [&](const uint32_t*) { script.see(); };
-    playFloor();
-    require(false, "the floor ended");
+    playScripted(script);
   };
   expectScenario(scenario);
 }
@@ -985,17 +985,16 @@ TEST(KickHistory, RetryAndAClearedFloorForgetTheKicks) {
 
     // Played again: at first there is nothing to take back; then B is kicked and A clears it.
     setupFloor(1);
-    script.stages = kickBThen(Then::kickA);
-    script.stages.insert(script.stages.begin(), {[] {
-                                                   keyDown(key::u);
-                                                   return true;
-                                                 },
-                                                 [&] {
-                                                   keyUp(key::u);
-                                                   requireSameFloor(liveFloor(), fresh,
-                                                                    "undo after the retry");
-                                                   return true;
-                                                 }});
+    script.stages = {[] {
+                       keyDown(key::u);
+                       return true;
+                     },
+                     [&] {
+                       keyUp(key::u);
+                       requireSameFloor(liveFloor(), fresh, "undo after the retry");
+                       return true;
+                     }};
+    for (auto& stage : kickBThen(Then::kickA)) script.stages.push_back(stage);
     script.stage = 0;
     require(playFloor(), "cleared");
     require(historyEmpty(), "a cleared floor forgets the kicks");
@@ -1029,8 +1028,7 @@ TEST(KickHistory, KeysAndTheControllersTriggersChooseUndoOrRedo) {
       if (c.button >= 0) joy.buttons[c.button] = 0x80;
       const HistoryMove move = historyMoveHeld(joy);
       require(move == c.move, "keys " + std::to_string(c.keys.size()) + " button " +
-                                  std::to_string(c.button) + ": " +
-                                  std::to_string(int(move)));
+                                  std::to_string(c.button) + ": " + std::to_string(int(move)));
       for (int code : c.keys) keyUp(code);
       dx::dxpoll();
     }
