@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "dx/data/resources.h"
 #include "dx/shell/error.h"
@@ -14,6 +15,7 @@
 FloorSet floorSet;
 char recordKey[260] = "";
 Board board;
+GameRandom floorRandom(static_cast<uint32_t>(std::time(nullptr)));
 
 void loadBuiltinFloorSet() {
   const dx::ResourceEntry* resource =
@@ -73,4 +75,6 @@ void setupFloor(int n) {
 }
 
 bool isBlocked(int x, int y) { return isBlocked(board, x, y); }
-bool stepBoard(WantedDirection wanted) { return stepBoard(board, wanted); }
+bool stepBoard(WantedDirection wanted, int* kicked) {
+  return stepBoard(board, wanted, floorRandom, kicked);
+}

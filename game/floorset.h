@@ -3,10 +3,14 @@
 
 #include "game/rules/board.h"
 #include "game/rules/floor_set.h"
+#include "game/rules/game_random.h"
 
 extern FloorSet floorSet;   // loaded once at start-up, unchanged afterwards
 extern char recordKey[260];  // the floor-set file's name, or empty for the built-in set
 extern Board board;          // the floor being played
+// The random source of the rules on `board`, seeded from the clock at program start; a
+// floor's saved state carries a copy.
+extern GameRandom floorRandom;
 
 // Fills floorSet from the embedded "FLOORDATA" raw-data resource; recordKey becomes empty.
 void loadBuiltinFloorSet();
@@ -25,6 +29,6 @@ void recordKeyFor(const char* path, char (&out)[260]);
 // Builds `board` from floor n (1-based) of floorSet; a floor the set lacks gives a walled,
 // empty board rather than reading past the list.
 void setupFloor(int n);
-// The rules on `board`.
+// The rules on `board`, with `floorRandom`.
 bool isBlocked(int x, int y);
-bool stepBoard(WantedDirection wanted);
+bool stepBoard(WantedDirection wanted, int* kicked = nullptr);

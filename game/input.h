@@ -22,9 +22,10 @@ void loadCursors();
 
 // Scan codes the game reads.
 namespace key {
-inline constexpr int escape = 1, returnKey = 28, leftAlt = 56, space = 57, f2 = 60, f3 = 61,
-                     f4 = 62, f8 = 66, pad8 = 72, pad4 = 75, pad6 = 77, pad2 = 80, padEnter = 156,
-                     rightAlt = 184, up = 200, left = 203, right = 205, down = 208;
+inline constexpr int escape = 1, backspace = 14, y = 21, u = 22, returnKey = 28, leftShift = 42,
+                     rightShift = 54, leftAlt = 56, space = 57, f2 = 60, f3 = 61, f4 = 62, f8 = 66,
+                     pad8 = 72, pad4 = 75, pad6 = 77, pad2 = 80, padEnter = 156, rightAlt = 184,
+                     up = 200, left = 203, right = 205, down = 208;
 }
 
 // Called after each drawn frame: shows it, polls, and handles F2 (end), F8 (title), F4 or

@@ -18,8 +18,10 @@ const char usage[] =
     "Plays the built-in tower of 50 floors, or the floor-set file given. A relative path is\n"
     "looked up in the folder you start from, then in the program's folder.\n"
     "\n"
-    "Keys: arrows walk and kick; Return or Space confirms; Escape pauses; F4 or Alt+Return\n"
-    "switches full screen and window; F8 returns to the title; F2 quits.\n"
+    "Keys: arrows walk and kick; Backspace or U takes the last kick back, Shift+Backspace or\n"
+    "Y puts it back (a controller's left and right triggers likewise); Return or Space\n"
+    "confirms; Escape pauses; F4 or Alt+Return switches full screen and window; F8 returns to\n"
+    "the title; F2 quits.\n"
     "Environment: DX_WINDOWED=1 starts in a window; DX_DESKTOP_BPP=8|15|16|24|32 plays at that\n"
     "depth; VARDELIN_SOUNDFONT names the SoundFont for the music.\n"
     "Progress: $XDG_DATA_HOME/vardelin/vardelin.ini (~/.local/share/vardelin/vardelin.ini).\n";

@@ -1,5 +1,8 @@
-// One floor at 60 steps per second: steering by keys, joystick and mouse; the pause menu.
+// One floor at 60 steps per second: steering by keys, joystick and mouse; taking kicks back;
+// the pause menu.
 #include "game/play.h"
+
+#include <cstring>
 
 #include "game/board_draw.h"
 #include "game/dxapi.h"
@@ -9,6 +12,12 @@
 #include "game/screen_logic.h"
 
 namespace {
+
+KickHistory history;
+
+// The controller buttons that undo and redo (the triggers; 0 to 9 confirm).
+constexpr int undoButton = 11;
+constexpr int redoButton = 12;
 
 dx::DxCursor* cursorFor(PointerShape shape) {
   switch (shape) {
@@ -53,6 +62,25 @@ void finishWith(const char* message, bool redrawBoard) {
   dx::dxcursor(cursorWait);
   dx::dxfadeout(0, 400);
 }
+
+// Undoes or redoes one kick on the live floor; false when there is none to take. The whole
+// board is marked for repainting, so the next frame shows nothing of the floor it replaced.
+bool moveThroughHistory(HistoryMove move) {
+  FloorState current{board, floorRandom};
+  const bool moved = move == HistoryMove::undo ? history.undo(current) : history.redo(current);
+  if (!moved) return false;
+  board = current.board;
+  floorRandom = current.random;
+  std::memset(board.dirty, 1, sizeof board.dirty);
+  return true;
+}
+
+// The history belongs to one play of a floor: however the play ends (cleared, retried, left
+// for the title or the end of the program), it is forgotten.
+struct HistoryScope {
+  HistoryScope() { history.clear(); }
+  ~HistoryScope() { history.clear(); }
+};
 
 void drawPauseFrame(dx::dxBitmap* background, int selection, int pass) {
   using namespace dx;
@@ -148,13 +176,38 @@ bool pauseMenu() {
   }
 }
 
+const KickHistory& kickHistory() { return history; }
+
+HistoryMove historyMoveHeld(const dx::JoyState& joy) {
+  HistoryKeys keys;
+  keys.backspace = dx::dxkey(key::backspace);
+  keys.shift = dx::dxkey(key::leftShift) || dx::dxkey(key::rightShift);
+  keys.u = dx::dxkey(key::u);
+  keys.y = dx::dxkey(key::y);
+  keys.undoButton = joy.buttons[undoButton] != 0;
+  keys.redoButton = joy.buttons[redoButton] != 0;
+  return historyMoveFor(keys);
+}
+
 bool playFloor() {
+  const HistoryScope scope;
+  HistoryRepeat historyKeys;
+  FloorState beforeStep;
   Direction mouseDirection{};
   for (;;) {
     if (pauseRequested() && !pauseMenu()) return false;
     if (board.firesLeft == 0) {
       finishWith(dx::dxtr("CONGRATULATIONS!"), true);
       return true;
+    }
+    // A pass that undoes or redoes makes no step: the frame shows the floor as restored.
+    const HistoryMove move = historyKeys.next(historyMoveHeld(joyState));
+    if (move != HistoryMove::none && moveThroughHistory(move)) {
+      if (dx::dxtick(60)) {
+        drawBoard(board);
+        serviceFrame();
+      }
+      continue;
     }
     if (!dx::dxmouse.left) {
       const Mage& mage = board.mage;
@@ -166,7 +219,13 @@ bool playFloor() {
     auto wanted = [&]() -> Direction {
       return dx::dxmouse.left ? mouseDirection : keyboardDirection();
     };
-    if (stepBoard(wanted)) endingScreen();
+    // A kick is made only by a mage standing between moves; the floor he stands on is kept
+    // until the step tells whether he kicked.
+    const bool standing = board.mage.dx == 0 && board.mage.dy == 0;
+    if (standing) beforeStep = {board, floorRandom};
+    int kicked = -1;
+    if (stepBoard(wanted, &kicked)) endingScreen();
+    if (standing && kickMoved(beforeStep.board, board, kicked)) history.recordKick(beforeStep);
     if (dx::dxtick(60)) {
       drawBoard(board);
       serviceFrame();

@@ -360,11 +360,13 @@ void setupFloor(Board& board, const FLOORDATA& floor) {
 
 bool isBlocked(const Board& board, int x, int y) { return closedToBlocks(board, x, y); }
 
-bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
+bool stepBoard(Board& board, WantedDirection wanted, RandomSource random, int* kickedSlot) {
   int kicked = -1;
+  if (kickedSlot) *kickedSlot = -1;
   if (board.mage.dx == 0 && board.mage.dy == 0) {
     if (decideMage(board, wanted, kicked)) return true;
   }
+  if (kickedSlot) *kickedSlot = kicked;
   moveMage(board);
   moveBlocks(board, kicked);
   // D. Wonder cells are few, most rows hold none. Every tile code is below 512 and every

@@ -61,7 +61,8 @@ struct Board {
 
 // Answers the player's wanted direction: none, up, down, left or right.
 using WantedDirection = FunctionRef<Direction()>;
-// A pseudo-random number, non-negative (the C library's rand by default).
+// A pseudo-random number, non-negative (the C library's rand by default; the game passes its
+// own GameRandom).
 using RandomSource = FunctionRef<int()>;
 
 int cRandom();
@@ -74,8 +75,10 @@ bool isBlocked(const Board& board, int x, int y);
 
 // One step of the rules. `wanted` is called at most once, and only when the mage stands
 // between moves and is not carried on. Returns true when the mage touched the crystal; the
-// crystal's cell is then his cell plus his step direction.
-bool stepBoard(Board& board, WantedDirection wanted, RandomSource random = cRandom);
+// crystal's cell is then his cell plus his step direction. `kicked`, when given, receives the
+// slot of the block the mage kicked in this step, or -1.
+bool stepBoard(Board& board, WantedDirection wanted, RandomSource random = cRandom,
+               int* kicked = nullptr);
 
 // The direction of an arrow tile (4..7); none for anything else.
 Direction arrowDirection(int32_t cellValue);

@@ -590,6 +590,463 @@ TEST(PlayFloor, HoldingTheLeftButtonWalksTowardThePointerAndKicks) {
   expectScenario(scenario);
 }
 
+// ---- Taking kicks back ----
+
+// The floor in play as the history sees it.
+FloorState liveFloor() { return {board, floorRandom}; }
+
+// The first field in which two floors differ, or empty when they go on alike.
+std::string floorDifference(const FloorState& a, const FloorState& b) {
+  const Board& x = a.board;
+  const Board& y = b.board;
+  for (int r = 0; r < kFloorHeight; ++r)
+    for (int c = 0; c < kFloorWidth; ++c) {
+      const std::string at = " at (" + std::to_string(c) + ", " + std::to_string(r) + ")";
+      if (x.cell[r][c] != y.cell[r][c])
+        return "cell" + at + ": " + std::to_string(x.cell[r][c]) + " / " +
+               std::to_string(y.cell[r][c]);
+      if (x.occupancy[r][c] != y.occupancy[r][c]) return "occupancy" + at;
+    }
+  const Mage& m = x.mage;
+  const Mage& n = y.mage;
+  if (m.pixelX != n.pixelX || m.pixelY != n.pixelY) return "the mage's pixel position";
+  if (m.dx != n.dx || m.dy != n.dy) return "the mage's step direction";
+  if (m.cellX != n.cellX || m.cellY != n.cellY) return "the mage's cell";
+  if (m.facing != n.facing) return "the mage's facing";
+  for (int i = 0; i < kMaxBlocks; ++i) {
+    const Block& k = x.blocks[i];
+    const Block& l = y.blocks[i];
+    const std::string slot = " of block " + std::to_string(i);
+    if (k.pixelX != l.pixelX || k.pixelY != l.pixelY) return "the pixel position" + slot;
+    if (k.dx != l.dx || k.dy != l.dy) return "the direction" + slot;
+    if (k.cellX != l.cellX || k.cellY != l.cellY) return "the cell" + slot;
+    if (k.gold != l.gold) return "the gold flag" + slot;
+  }
+  if (x.firesLeft != y.firesLeft) return "fires left";
+  if (!(a.random == b.random)) return "the random source";
+  require(sameFloor(a, b), "sameFloor agrees with the field-by-field comparison");
+  return "";
+}
+
+void requireSameFloor(const FloorState& shown, const FloorState& expected,
+                      const std::string& what) {
+  const std::string difference = floorDifference(shown, expected);
+  require(difference.empty(), what + ": differs in " + difference);
+}
+
+int liveBlocks(const Board& b) {
+  int live = 0;
+  for (const Block& k : b.blocks) live += k.live();
+  return live;
+}
+
+bool blockMoving(const Block& k) { return k.dx != 0 || k.dy != 0; }
+
+// One frame's row of cells, columns `first` to 19, as shown.
+std::vector<uint32_t> shownCells(const uint32_t* xrgb, int row, int first) {
+  std::vector<uint32_t> cells;
+  for (int y = 32 + 32 * row; y < 64 + 32 * row; ++y)
+    cells.insert(cells.end(), xrgb + y * 640 + 32 * first, xrgb + y * 640 + 640);
+  return cells;
+}
+
+// The fire in a walled pocket keeps each of these floors in play.
+#define FIRE_POCKET        \
+  "W...............WWWW\n" \
+  "W...............WFWW\n" \
+  "W...............WWWW\n" \
+  "WWWWWWWWWWWWWWWWWWWW\n"
+
+// A generator boxed into the top right corner; the mage beside an ice block on row 6.
+const char* const generatorFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W.........W........W\n"
+    "W.........W....G...W\n"
+    "W.........W........W\n"
+    "W.........WWWWWWWWWW\n"
+    "W..................W\n"
+    "W.MI...............W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n" FIRE_POCKET;
+
+// The mage beside an ice block that slides to the right-hand wall, under one that cannot move.
+const char* const slideFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W.W................W\n"
+    "W.I................W\n"
+    "W.MI...............W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n" FIRE_POCKET;
+
+// A kicked block goes round the arrows and comes back to rest in front of the mage.
+const char* const ringFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..W...............W\n"
+    "W.MI..v............W\n"
+    "W..^<<<............W\n"
+    "W..................W\n"
+    "W..................W\n" FIRE_POCKET;
+
+// Block A beside the mage slides into the fire; block B, one row down, slides to the wall.
+const char* const twoBlockFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W.MI.....F.........W\n"
+    "W..I...............W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+void keyDown(int code) { dx::dxtestpush({dx::dxtestnow(), dx::ScriptKind::keydown, code, 0, 0}); }
+void keyUp(int code) { dx::dxtestpush({dx::dxtestnow(), dx::ScriptKind::keyup, code, 0, 0}); }
+
+// Steps of a scenario taken frame by frame: each is called on every frame until it reports
+// that it is done; the frame after the last one ends the scenario.
+struct FrameScript {
+  std::vector<std::function<bool()>> stages;
+  size_t stage = 0;
+  int frame = 0;
+  void see() {
+    ++frame;
+    if (stage < stages.size() && stages[stage]()) ++stage;
+    if (stage == stages.size()) std::_Exit(0);
+  }
+};
+
+// A one-floor set of `rows` set up and shown at a depth, ready for playFloor.
+void startFloor(int bpp, const char* rows) {
+  startSession(bpp);
+  loadSet({rows}, "one.flr");
+  setupFloor(1);
+  drawBoard(board);
+}
+
+// Plays the floor with the script looking at every frame; the script ends the scenario.
+void playScripted(FrameScript& script, const std::function<void(const uint32_t*)>& look = {}) {
+  onFrame = [&](const uint32_t* xrgb) {
+    if (look) look(xrgb);
+    script.see();
+  };
+  playFloor();
+  require(false, "the floor ended before the script did");
+}
+
+TEST(KickHistory, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
+  auto scenario = [=] {
+    startFloor(16, generatorFloor);
+    floorRandom.seed(7);
+    FloorState beforeKick, atUndo, expected;
+    int kickFrame = 0, blocksAtRedo = 0;
+    FrameScript script;
+    script.stages = {
+        [&] {  // the generator has made blocks: kick
+          if (script.frame < 250) return false;
+          require(liveBlocks(board) > 2, "the generator made blocks before the kick");
+          beforeKick = liveFloor();
+          keyDown(key::right);
+          return true;
+        },
+        [&] {
+          require(blockMoving(board.blocks[0]), "the kick moved the block");
+          require(kickHistory().undoCount() == 1, "the kick is in the history");
+          keyUp(key::right);
+          kickFrame = script.frame;
+          return true;
+        },
+        [&] {  // mid-slide, after the generator has drawn again: undo
+          if (script.frame < kickFrame + 20 || liveBlocks(board) == liveBlocks(beforeKick.board))
+            return false;
+          atUndo = liveFloor();
+          require(!(atUndo.random == beforeKick.random), "the random source moved on");
+          keyDown(key::u);
+          return true;
+        },
+        [&] {
+          requireSameFloor(liveFloor(), beforeKick, "after undo, the floor before the kick");
+          require(kickHistory().undoCount() == 0 && kickHistory().redoCount() == 1, "counts");
+          keyUp(key::u);
+          return true;
+        },
+        [&] {  // a step with neither key held, then redo
+          keyDown(key::y);
+          return true;
+        },
+        [&] {
+          requireSameFloor(liveFloor(), atUndo, "after redo, the floor the undo replaced");
+          keyUp(key::y);
+          expected = atUndo;
+          blocksAtRedo = liveBlocks(board);
+          return true;
+        },
+        [&] {  // from here on the rules make the same blocks as they would have
+          auto none = [] { return kNone; };
+          stepBoard(expected.board, none, expected.random);
+          requireSameFloor(liveFloor(), expected, "a step after the redo");
+          return script.frame > kickFrame + 400;
+        },
+        [&] {
+          require(liveBlocks(board) > blocksAtRedo, "the generator made blocks after the redo");
+          return true;
+        },
+    };
+    playScripted(script);
+  };
+  expectScenario(scenario);
+}
+
+TEST(KickHistory, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
+  auto scenario = [=] {
+    startFloor(32, slideFloor);
+    FloorState atUndo;
+    std::vector<uint32_t> rowBeforeKick, rowAtUndo;
+    int kickFrame = 0;
+    FrameScript script;
+    const uint32_t* shown = nullptr;
+    script.stages = {
+        [&] {
+          keyDown(key::up);
+          return true;
+        },
+        [&] {  // a kick that moves nothing is not kept
+          if (script.frame < 30) return false;
+          keyUp(key::up);
+          require(board.mage.facing == 2 && !blockMoving(board.blocks[0]), "pushing up");
+          require(kickHistory().undoCount() == 0, "nothing to take back");
+          return true;
+        },
+        [&] {
+          if (script.frame < 40) return false;
+          rowBeforeKick = shownCells(shown, 6, 3);
+          keyDown(key::right);
+          return true;
+        },
+        [&] {
+          keyUp(key::right);
+          kickFrame = script.frame;
+          return true;
+        },
+        [&] {  // between cells 4 and 5
+          if (script.frame < kickFrame + 5) return false;
+          const Block& k = board.blocks[1];
+          require(blockMoving(k) && k.pixelX % 32 != 0, "the block is between cells");
+          atUndo = liveFloor();
+          rowAtUndo = shownCells(shown, 6, 3);
+          keyDown(key::backspace);
+          return true;
+        },
+        [&] {
+          const Block& k = board.blocks[1];
+          require(!blockMoving(k) && k.pixelX == 3 * 32 && k.pixelY == 6 * 32,
+                  "the block rests in its cell");
+          require(k.cellX == 3 && k.cellY == 6 && board.occupancy[6][3] == 1 &&
+                      board.occupancy[6][5] == -1,
+                  "the block is registered in its cell again");
+          require(shownCells(shown, 6, 3) == rowBeforeKick,
+                  "the frame after the undo shows row 6 as before the kick");
+          keyUp(key::backspace);
+          return true;
+        },
+        [&] {
+          keyDown(key::leftShift);
+          keyDown(key::backspace);
+          return true;
+        },
+        [&] {
+          requireSameFloor(liveFloor(), atUndo, "Shift+Backspace puts the slide back");
+          require(shownCells(shown, 6, 3) == rowAtUndo,
+                  "the frame after the redo shows the block where it was");
+          return true;
+        },
+    };
+    playScripted(script, [&](const uint32_t* xrgb) { shown = xrgb; });
+  };
+  expectScenario(scenario);
+}
+
+TEST(KickHistory, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
+  auto scenario = [=] {
+    startFloor(8, ringFloor);
+    const int kicks = 503;  // the history keeps 500
+    int kicked = 0;
+    bool pushing = false;
+    std::vector<int> undoFrames;
+    size_t lastCount = 0;
+    FrameScript script;
+    auto blockHome = [] {
+      const Block& k = board.blocks[0];
+      return !blockMoving(k) && k.pixelX == 3 * 32 && k.pixelY == 6 * 32;
+    };
+    script.stages = {
+        [&] {  // kick whenever the block is home again
+          if (pushing && blockMoving(board.blocks[0])) {
+            keyUp(key::right);
+            pushing = false;
+            ++kicked;
+          } else if (!pushing && blockHome() && kicked < kicks) {
+            keyDown(key::right);
+            pushing = true;
+          }
+          return kicked == kicks && blockHome();
+        },
+        [&] {
+          require(kickHistory().undoCount() == 500,
+                  "500 kicks kept, got " + std::to_string(kickHistory().undoCount()));
+          require(board.mage.facing == 3, "facing the block");
+          keyDown(key::u);  // held
+          lastCount = kickHistory().undoCount();
+          return true;
+        },
+        [&] {
+          const size_t count = kickHistory().undoCount();
+          if (count != lastCount) undoFrames.push_back(script.frame);
+          lastCount = count;
+          return count == 0 && script.frame > undoFrames.back() + 60;
+        },
+        [&] {
+          keyUp(key::u);
+          require(undoFrames.size() == 500, "one undo per kick kept");
+          for (size_t i = 1; i < undoFrames.size(); ++i)
+            require(undoFrames[i] - undoFrames[i - 1] == 15, "a held key repeats every 15 steps");
+          // The first kick was made facing down, the later ones facing the block: the
+          // oldest kicks are the ones forgotten.
+          require(board.mage.facing == 3 && blockHome(), "back before the fourth kick");
+          require(kickHistory().redoCount() == 500, "every undo can be redone");
+          keyDown(key::right);
+          return true;
+        },
+        [&] {
+          keyUp(key::right);
+          require(kickHistory().undoCount() == 1 && kickHistory().redoCount() == 0,
+                  "a new kick drops redo");
+          return true;
+        },
+    };
+    playScripted(script);
+  };
+  expectScenario(scenario);
+}
+
+TEST(KickHistory, RetryAndAClearedFloorForgetTheKicks) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({twoBlockFloor}, "two.flr");
+    enum class Then { retry, kickA };
+    // Walks down beside B, kicks it and walks back up; then opens the pause menu and retries,
+    // or kicks A into the fire.
+    auto kickBThen = [](Then then) {
+      return std::vector<std::function<bool()>>{
+          [] {
+            keyDown(key::down);
+            return true;
+          },
+          [] {
+            if (board.mage.cellY != 7 || board.mage.dy != 0) return false;
+            keyUp(key::down);
+            keyDown(key::right);
+            return true;
+          },
+          [] {
+            keyUp(key::right);
+            require(kickHistory().undoCount() == 1, "the kick of B is kept");
+            keyDown(key::up);
+            return true;
+          },
+          [then] {
+            if (board.mage.cellY != 6 || board.mage.dy != 0) return false;
+            keyUp(key::up);
+            if (then == Then::retry) {
+              pressNow(0, key::escape);
+              pressNow(600, key::returnKey);  // "やり直す" is selected first
+            } else {
+              keyDown(key::right);
+            }
+            return true;
+          },
+          [] { return false; },  // until the floor ends
+      };
+    };
+    FrameScript script;
+    onFrame = [&](const uint32_t*) { script.see(); };
+    auto historyEmpty = [] {
+      return kickHistory().undoCount() == 0 && kickHistory().redoCount() == 0;
+    };
+
+    setupFloor(1);
+    const FloorState fresh = liveFloor();
+    script.stages = kickBThen(Then::retry);
+    require(!playFloor(), "retried");
+    require(historyEmpty(), "retrying forgets the kicks");
+
+    // Played again: at first there is nothing to take back; then B is kicked and A clears it.
+    setupFloor(1);
+    script.stages = {[] {
+                       keyDown(key::u);
+                       return true;
+                     },
+                     [&] {
+                       keyUp(key::u);
+                       requireSameFloor(liveFloor(), fresh, "undo after the retry");
+                       return true;
+                     }};
+    for (auto& stage : kickBThen(Then::kickA)) script.stages.push_back(stage);
+    script.stage = 0;
+    require(playFloor(), "cleared");
+    require(historyEmpty(), "a cleared floor forgets the kicks");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+TEST(KickHistory, KeysAndTheControllersTriggersChooseUndoOrRedo) {
+  auto scenario = [=] {
+    startSession(16);
+    struct Case {
+      std::vector<int> keys;
+      int button;  // -1: none
+      HistoryMove move;
+    } cases[] = {
+        {{key::backspace}, -1, HistoryMove::undo},
+        {{key::u}, -1, HistoryMove::undo},
+        {{key::leftShift, key::backspace}, -1, HistoryMove::redo},
+        {{key::rightShift, key::backspace}, -1, HistoryMove::redo},
+        {{key::y}, -1, HistoryMove::redo},
+        {{}, 11, HistoryMove::undo},
+        {{}, 12, HistoryMove::redo},
+        {{}, 10, HistoryMove::none},
+        {{key::u}, 12, HistoryMove::none},
+    };
+    for (const Case& c : cases) {
+      for (int code : c.keys) keyDown(code);
+      dx::dxpoll();
+      dx::JoyState joy;
+      if (c.button >= 0) joy.buttons[c.button] = 0x80;
+      const HistoryMove move = historyMoveHeld(joy);
+      require(move == c.move, "keys " + std::to_string(c.keys.size()) + " button " +
+                                  std::to_string(c.button) + ": " + std::to_string(int(move)));
+      for (int code : c.keys) keyUp(code);
+      dx::dxpoll();
+    }
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 class Ending : public ::testing::TestWithParam<int> {};
 
 TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {

@@ -436,7 +436,8 @@ int main(int argc, char** argv) {
   if (options.recordingMusic) dx::dxsetmidioutput(&recording);
 
   // The library seeds the C random source from the wall clock at its first start; start it
-  // once here so that the seed below holds for the run and the run is repeatable.
+  // once here so that the seeds below hold for the run and the run is repeatable (the C
+  // source moves the tower map's clouds, the game's own one the rules' generators).
   dx::TestModeOptions mode;
   mode.render = false;
   // Fades run by the clock as fast as frames come; a few virtual milliseconds a frame keep
@@ -447,6 +448,7 @@ int main(int argc, char** argv) {
   if (!dx::dxinit("wholegame", 640, 480, 0, false)) return 2;
   dx::dxterm();
   std::srand(options.seed);
+  floorRandom.seed(options.seed);
 
   Player player(options);
   dx::dxtestonpresent([&player](const uint32_t* xrgb, int width, int height) {
