@@ -181,6 +181,40 @@ TEST_F(Shell, PacerAcrossTheWrapOfTheMicrosecondClock) {
   EXPECT_LE(took, 11u * 16666u + 5000u + 2000u);
 }
 
+TEST_F(Shell, PacerARepaintWhileWaitingEndsTheWaitAtAnyClockValue) {
+  start();
+  // One scheduled step, then a wait for the next in which the window is exposed: the repaint
+  // drops the schedule, and the wait must end at once whatever the microsecond count reads.
+  uint32_t repaintedAt = 0;
+  bool watching = false;
+  dxtestonpresent([&](const uint32_t*, int, int) {
+    if (watching) repaintedAt = dxclock();
+  });
+  auto waitWithRepaint = [&](uint32_t startTotal) {
+    dxpacer.nextdue = 0;
+    clock().advanceus(static_cast<uint32_t>(startTotal - dxclock()));
+    EXPECT_TRUE(dxtick(60));
+    dxpoll();
+    dxtestscript({{dxtestnow() + 5, ScriptKind::expose}});
+    watching = true;
+    const uint64_t before = clock().nanoseconds();
+    EXPECT_TRUE(dxtick(60));
+    watching = false;
+    return (clock().nanoseconds() - before) / us;
+  };
+  // Where the repaint comes, counted from the start of a step.
+  const uint32_t base = 1000000;
+  waitWithRepaint(base);
+  ASSERT_NE(repaintedAt, 0u) << "the expose repainted the window";
+  const uint32_t offset = repaintedAt - base;
+  for (uint32_t total : {0u, 0x7FFFFFFFu, 0x80000000u, 0x801EC0A8u, 0xFFFFFFFFu}) {
+    const uint64_t waited = waitWithRepaint(total - offset);
+    EXPECT_EQ(repaintedAt, total) << "the repaint came at the count under test";
+    EXPECT_LE(waited, 16666u) << std::hex << total;
+    EXPECT_EQ(dxpacer.nextdue, 0u);
+  }
+}
+
 TEST_F(Shell, PacerSlowFramesSkipTwoOfThreeAndKeepSixtyStepsASecond) {
   start();
   const uint64_t begin = clock().nanoseconds();

@@ -81,6 +81,17 @@ TEST(Pacing, DueTimesAcrossTheClockWrap) {
   EXPECT_LE(dxuntil(p.nextdue, p.nextdue + 1), 0);
 }
 
+TEST(Pacing, ADroppedScheduleEndsTheWaitAtAnyClockValue) {
+  // A repaint sets the due time to 0 while dxtick waits; read as a signed distance, 0 lies in
+  // the future for clock values past 2^31, which would hold the wait until the clock wraps.
+  for (uint32_t now : {0u, 0x7FFFFFFFu, 0x80000000u, 0x801EC0A8u, 0xFFFFFFFFu})
+    EXPECT_EQ(dxwaitleft(0, now), 0) << std::hex << now;
+  // A real due time still waits its distance, across the wrap too.
+  EXPECT_EQ(dxwaitleft(0x80000100u, 0x80000000u), 0x100);
+  EXPECT_EQ(dxwaitleft(0x00000010u, 0xFFFFFFF0u), 0x20);
+  EXPECT_EQ(dxwaitleft(0x80000000u, 0x80000100u), -0x100);
+}
+
 TEST(Pacing, SleepsOnlyWhileMoreThanTwoSlicesRemain) {
   EXPECT_EQ(dxsleepslices(5000, 1000), 1u);
   EXPECT_EQ(dxsleepslices(2001, 1000), 1u);
@@ -559,10 +570,10 @@ TEST(Script, TextForm) {
   std::vector<ScriptEvent> events;
   std::string error;
   ASSERT_TRUE(dxparsescript("# a floor\n100 keydown 0xCB\n116 keyup 203\n\n200 move 320 240 # centre\n"
-                            "210 down left\n220 up right\n230 wheel -120\n300 focuslost\n400 close\n",
+                            "210 down left\n220 up right\n230 wheel -120\n300 focuslost\n350 expose\n400 close\n",
                             events, &error))
       << error;
-  ASSERT_EQ(events.size(), 8u);
+  ASSERT_EQ(events.size(), 9u);
   EXPECT_EQ(events[0].at, 100u);
   EXPECT_EQ(events[0].kind, ScriptKind::keydown);
   EXPECT_EQ(events[0].code, 0xCB);
@@ -575,7 +586,8 @@ TEST(Script, TextForm) {
   EXPECT_EQ(events[4].code, 3);
   EXPECT_EQ(events[5].code, -120);
   EXPECT_EQ(events[6].kind, ScriptKind::focuslost);
-  EXPECT_EQ(events[7].kind, ScriptKind::close);
+  EXPECT_EQ(events[7].kind, ScriptKind::expose);
+  EXPECT_EQ(events[8].kind, ScriptKind::close);
 }
 
 TEST(Script, MistakesNameTheirLine) {
