@@ -129,6 +129,7 @@ void forgetPointer() {
   dxplatform.pointer = BufferPoint{};
   dxplatform.pointerinwindow = false;
   std::memset(dxplatform.buttons, 0, sizeof dxplatform.buttons);
+  std::memset(dxplatform.pressed, 0, sizeof dxplatform.pressed);
   dxplatform.wheelaccumulator = 0;
 }
 }  // namespace
@@ -165,6 +166,10 @@ void dxpollmouse() {
   sample.left = p.buttons[0];
   sample.middle = p.buttons[1];
   sample.right = p.buttons[2];
+  sample.leftpressed = p.pressed[0];
+  sample.middlepressed = p.pressed[1];
+  sample.rightpressed = p.pressed[2];
+  std::memset(p.pressed, 0, sizeof p.pressed);
   dxmousestep(dxmouse, sample, p.focus, p.wheelaccumulator);
   if (!p.focus || !p.pointerinwindow) return;
   if (sample.inside && dxstate.dxhittest == 1) dxapplycursor(dxmouse.shown ? dxcurrentcursor() : nullptr);

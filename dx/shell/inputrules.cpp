@@ -38,12 +38,12 @@ void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& 
   mouse.y = pointer.y;
   if (pointer.inside) {
     const bool wasLeft = mouse.left, wasMiddle = mouse.middle, wasRight = mouse.right;
-    mouse.left = pointer.left;
-    mouse.middle = pointer.middle;
-    mouse.right = pointer.right;
-    mouse.leftclick = mouse.left && !wasLeft;
-    mouse.middleclick = mouse.middle && !wasMiddle;
-    mouse.rightclick = mouse.right && !wasRight;
+    mouse.left = pointer.left || pointer.leftpressed;
+    mouse.middle = pointer.middle || pointer.middlepressed;
+    mouse.right = pointer.right || pointer.rightpressed;
+    mouse.leftclick = pointer.leftpressed || (mouse.left && !wasLeft);
+    mouse.middleclick = pointer.middlepressed || (mouse.middle && !wasMiddle);
+    mouse.rightclick = pointer.rightpressed || (mouse.right && !wasRight);
     mouse.wheel = wheelaccumulator;
   } else {
     // Outside: a press that began inside ends at its release; presses outside never count.

@@ -33,10 +33,15 @@ struct PointerSample {
   int x = 0, y = 0;  // back-buffer pixels
   bool inside = false;  // over the picture in the window
   bool left = false, middle = false, right = false;  // buttons held now
+  // The button went down over the picture since the previous poll, even if it is up again
+  // (a tap shorter than a frame).
+  bool leftpressed = false, middlepressed = false, rightpressed = false;
 };
 
 // One mouse poll: focus rule, shown on movement, clicks and wheel only over the picture,
-// a press that began inside ends at its release outside. wheelaccumulator is emptied.
+// a press that began inside ends at its release outside. A press seen since the previous poll
+// reads as held and as a click for this poll, as a key's press does. wheelaccumulator is
+// emptied.
 void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& wheelaccumulator);
 
 // An SDL axis value (-32768..32767) to -10000..10000 with the dead zone of 500.

@@ -291,6 +291,21 @@ TEST(TitleScreen, MenuSkipsGreyItemsBothWays) {
   expectScenario(scenario);
 }
 
+TEST(TitleScreen, AQuickClickOnExitEndsTheProgram) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor, stuckFloor, stuckFloor}, "three.flr");
+    // The pointer on the last item, then a tap whose press and release come between two frames.
+    dx::dxtestscript({{startTime + 1000, dx::ScriptKind::mousemove, 0, 320, 330},
+                      {startTime + 1500, dx::ScriptKind::buttondown, 1, 0, 0},
+                      {startTime + 1500, dx::ScriptKind::buttonup, 1, 0, 0}});
+    require(runToEnd([] { titleScreen(); }) == 0, "the program ended with status 0");
+    require(now() < 3000, "ended by the click, at " + std::to_string(now()));
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 TEST(TitleScreen, ContinueStartsAtTheBestFloor) {
   auto scenario = [=] {
     startSession(32);

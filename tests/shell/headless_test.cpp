@@ -568,6 +568,31 @@ TEST_F(Shell, PressOutsideIsNoClickAndADragOutEndsAtTheRelease) {
   EXPECT_FALSE(dxmouse.left);
 }
 
+TEST_F(Shell, ATapBetweenTwoPollsIsSeenByTheNextPollOnly) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 300, 200},
+                {t + 5, ScriptKind::buttondown, 1},
+                {t + 5, ScriptKind::buttonup, 1},  // a touchpad tap: down and up in one pass
+                {t + 20, ScriptKind::mousemove, 0, 700, 100},
+                {t + 25, ScriptKind::buttondown, 3},  // over the black bars: no click
+                {t + 25, ScriptKind::buttonup, 3}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.left);
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxmouse.left);
+  EXPECT_TRUE(dxmouse.leftclick);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.left);
+  EXPECT_FALSE(dxmouse.leftclick);
+  clock().advance(20 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.right);
+  EXPECT_FALSE(dxmouse.rightclick);
+}
+
 TEST_F(Shell, WheelNotchesAddUpBetweenPolls) {
   start();
   const uint32_t t = dxtestnow() + 1;

@@ -444,6 +444,51 @@ TEST(MousePoll, ClicksWheelAndTheOutsideRule) {
   EXPECT_EQ(wheel, 0);
 }
 
+TEST(MousePoll, APressSinceThePreviousPollCountsForOnePoll) {
+  struct Case {
+    const char* what;
+    bool heldBefore, heldNow, pressed, inside;
+    bool left, click;
+  };
+  const Case cases[] = {
+      {"a tap between two polls", false, false, true, true, true, true},
+      {"pressed and still held", false, true, true, true, true, true},
+      {"released and pressed again, held", true, true, true, true, true, true},
+      {"released and tapped again", true, false, true, true, true, true},
+      {"held all along", true, true, false, true, true, false},
+      {"released", true, false, false, true, false, false},
+      {"a tap, the pointer gone off the picture", false, false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    DxMouse m;
+    m.x = m.y = 50;
+    m.left = c.heldBefore;
+    int wheel = 0;
+    PointerSample p;
+    p.x = p.y = 50;
+    p.inside = c.inside;
+    p.left = c.heldNow;
+    p.leftpressed = c.pressed;
+    dxmousestep(m, p, true, wheel);
+    EXPECT_EQ(m.left, c.left) << c.what;
+    EXPECT_EQ(m.leftclick, c.click) << c.what;
+    // The next poll sees only what is held then.
+    p.leftpressed = false;
+    dxmousestep(m, p, true, wheel);
+    EXPECT_EQ(m.left, c.heldNow && (c.inside || c.heldBefore)) << c.what << ", next poll";
+    EXPECT_FALSE(m.leftclick) << c.what << ", next poll";
+  }
+  // Each button has its own latch.
+  DxMouse m;
+  int wheel = 0;
+  PointerSample p;
+  p.inside = true;
+  p.middlepressed = p.rightpressed = true;
+  dxmousestep(m, p, true, wheel);
+  EXPECT_FALSE(m.left);
+  EXPECT_TRUE(m.middle && m.middleclick && m.right && m.rightclick);
+}
+
 TEST(MousePoll, WithoutFocusNothingCountsAndThePositionStays) {
   DxMouse m;
   m.x = 50, m.y = 60, m.left = true, m.wheel = 120, m.leftclick = true;
