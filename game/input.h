@@ -28,7 +28,8 @@ inline constexpr int escape = 1, returnKey = 28, leftAlt = 56, space = 57, f2 = 
 }
 
 // Called after each drawn frame: shows it, polls, and handles F2 (end), F8 (title), F4 or
-// Alt+Return (full screen / window); then reads joystick 0.
+// Alt+Return (full screen / window), held now or pressed since the previous call (during a
+// wait or a fade); then reads joystick 0.
 void serviceFrame();
 
 // True while the input is held; a true result also marks the mouse as not in use.

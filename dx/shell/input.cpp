@@ -20,6 +20,9 @@ JoyState dxjoystate;
 
 namespace {
 
+// Presses not yet taken by dxkeytake (bit 7).
+uint8_t untakenPresses[256];
+
 struct JoySlot {
   SDL_GameController* controller = nullptr;
   SDL_Joystick* joystick = nullptr;  // the device; owned by the controller when there is one
@@ -113,12 +116,20 @@ bool dxkey(int scancode) {
   return result;
 }
 
+bool dxkeytake(int scancode) {
+  if (scancode < 0 || scancode > 255) return false;
+  const bool pressed = (untakenPresses[scancode] & 0x80) != 0;
+  untakenPresses[scancode] = 0;
+  return pressed;
+}
+
 bool dxopeninput() {
   // One pass of pump and polls, not a wait: the window system needs no time to settle before
   // the keyboard is read, and a wait here would hold back the first frame by as much.
   dxwait(0);
   std::memset(dxkeystate, 0, sizeof dxkeystate);
   std::memset(dxkeyhit, 0, sizeof dxkeyhit);
+  std::memset(untakenPresses, 0, sizeof untakenPresses);
   return true;
 }
 
@@ -143,6 +154,7 @@ void dxcloseinput() {
   std::memset(dxplatform.devicekeys, 0, sizeof dxplatform.devicekeys);
   std::memset(dxkeystate, 0, sizeof dxkeystate);
   std::memset(dxkeyhit, 0, sizeof dxkeyhit);
+  std::memset(untakenPresses, 0, sizeof untakenPresses);
   forgetPointer();
 }
 
@@ -151,10 +163,12 @@ void dxpollkeys() {
   if (!p.focus) {
     std::memset(dxkeyhit, 0, sizeof dxkeyhit);
     std::memset(dxkeystate, 0, sizeof dxkeystate);
+    std::memset(untakenPresses, 0, sizeof untakenPresses);
     p.keys.count = 0;
     return;
   }
   dxapplykeys(p.keys, p.devicekeys, dxkeystate, dxkeyhit);
+  for (int i = 0; i < 256; ++i) untakenPresses[i] |= dxkeyhit[i];
 }
 
 void dxpollmouse() {

@@ -14,6 +14,12 @@ extern uint8_t dxkeyhit[256];
 // hides the mouse cursor (dxkeyseen). Codes outside 0..255 read false.
 bool dxkey(int scancode);
 
+// True when the key went down at any keyboard poll since dxkeytake last took it, however many
+// polls came between: the waits and fades poll at every pass and each poll clears dxkeyhit,
+// so a tap made while nobody read the keys would be lost. Takes the press; the cursor is left
+// alone (dxkey hides it). Presses made while the window was not in front are not kept.
+bool dxkeytake(int scancode);
+
 // The mouse, in back-buffer pixels (0..dxwidth-1, 0..dxheight-1 over the picture) whatever
 // the window's scaling.
 struct DxMouse {

@@ -554,6 +554,62 @@ TEST(Climb, F8InPlayGoesBackToTheTitle) {
   expectScenario(scenario);
 }
 
+// The frame keys tapped while the title card holds (a wait that reads the keyboard without
+// the frame routine) act at the next frame.
+TEST(ServiceFrame, FrameKeysTappedDuringTheTitleCardsHoldAct) {
+  enum class Outcome { title, end, screenSwitch };
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // pressed in this order, released together
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"F8", {key::f8}, Outcome::title},
+      {"F2", {key::f2}, Outcome::end},
+      {"F4", {key::f4}, Outcome::screenSwitch},
+      {"Alt+Return", {key::leftAlt, key::returnKey}, Outcome::screenSwitch},
+      {"right Alt+keypad Enter", {key::rightAlt, key::padEnter}, Outcome::screenSwitch},
+  };
+  for (const Case& c : cases) {
+    auto scenario = [&] {
+      startSession(16);
+      loadSet({stuckFloor, stuckFloor}, "two.flr");
+      ClimbWatch watch;
+      uint32_t cardAt = 0;
+      watch.onCard = [&] {
+        // The card has faded in; its hold of a second begins.
+        cardAt = now();
+        const uint32_t t = dx::dxtestnow() + 300;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+          dx::dxtestpush({t + static_cast<uint32_t>(i), dx::ScriptKind::keydown, c.keys[i], 0, 0});
+        for (int code : c.keys) dx::dxtestpush({t + 40, dx::ScriptKind::keyup, code, 0, 0});
+      };
+      onFrame = [&](const uint32_t* xrgb) {
+        watch.see(xrgb);
+        if (dx::dxstate.dxfullscreen) {
+          require(c.outcome == Outcome::screenSwitch, std::string(c.what) + " switched the display");
+          require(now() - cardAt < 2000, std::string(c.what) + " switched at the card's end");
+          std::_Exit(0);
+        }
+      };
+      bool backToTitle = false;
+      int status = -1;
+      try {
+        status = runToEnd([] { climbTower(); });
+      } catch (const reboot_exception&) {
+        backToTitle = true;
+      }
+      require(watch.cards == 1 && now() - cardAt < 2000,
+              std::string(c.what) + " acted at the card's end, at " + std::to_string(now() - cardAt));
+      require(c.outcome == Outcome::title ? backToTitle : status == 0,
+              std::string(c.what) + " went back to the title or ended the program");
+      std::_Exit(0);
+    };
+    SCOPED_TRACE(c.what);
+    expectScenario(scenario);
+  }
+}
+
 TEST(ServiceFrame, HoldingF4SwitchesTheDisplayOnceAndKeepsThePicture) {
   auto scenario = [=] {
     startSession(16);
@@ -626,5 +682,34 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
+
+TEST(EndingKeys, F2TappedInTheWaitAfterTheWhiteFlashEndsTheProgram) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({crystalFloor}, "crystal.flr");
+    std::vector<dx::ScriptEvent> script;
+    press(script, 3000, key::right, 200);
+    dx::dxtestscript(script);
+    uint32_t whiteAt = 0;
+    onFrame = [&](const uint32_t* xrgb) {
+      const bool white = at(xrgb, 0, 0) == 0xFFFFFF && at(xrgb, 639, 479) == 0xFFFFFF &&
+                         at(xrgb, 320, 240) == 0xFFFFFF;
+      if (white && whiteAt == 0) {
+        // The screen is white: two seconds of waiting follow, then pictures without the
+        // frame routine until the roll.
+        whiteAt = now();
+        pressNow(500, key::f2, 40);
+      }
+    };
+    titleScreen();
+    const int status = runToEnd([] { climbTower(); });
+    require(whiteAt != 0, "the white flash was seen");
+    require(status == 0, "F2 ended the program");
+    require(now() - whiteAt < 60000, "ended before the roll had run, at " + std::to_string(now() - whiteAt));
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 
 }  // namespace

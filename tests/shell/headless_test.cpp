@@ -279,6 +279,34 @@ TEST_F(Shell, WaitsOfZeroOrLessMakeOnePass) {
   }
 }
 
+TEST_F(Shell, APressDuringAWaitIsKeptUntilTaken) {
+  start();
+  const uint32_t t = dxtestnow();
+  dxtestscript({{t + 10, ScriptKind::keydown, 0x42}, {t + 20, ScriptKind::keyup, 0x42}});
+  dxwait(100);
+  EXPECT_FALSE(dxkey(0x42));  // the wait's later passes cleared the hit
+  EXPECT_TRUE(dxkeytake(0x42));
+  EXPECT_FALSE(dxkeytake(0x42));  // taken once
+  EXPECT_FALSE(dxkeytake(0x3D));  // never pressed
+  EXPECT_FALSE(dxkeytake(300));
+  // Pressed, then another window comes to the front before the press is taken: dropped.
+  dxtestscript({{dxtestnow(), ScriptKind::keydown, 0x3C}, {dxtestnow(), ScriptKind::keyup, 0x3C}});
+  dxpoll();
+  dxtestscript({{dxtestnow(), ScriptKind::focuslost}});
+  dxpoll();
+  dxtestscript({{dxtestnow(), ScriptKind::focusgained}});
+  dxpoll();
+  EXPECT_FALSE(dxkeytake(0x3C));
+  // A press seen by a plain poll is kept the same way, beside dxkey.
+  dxtestscript({{dxtestnow(), ScriptKind::keydown, 0x3E}});
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x3E));
+  EXPECT_TRUE(dxkeytake(0x3E));
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x3E));  // still held
+  EXPECT_FALSE(dxkeytake(0x3E));
+}
+
 TEST_F(Shell, WaitsEndWhenTheMillisecondClockReachesTheDeadline) {
   start();
   // From a whole millisecond and from inside one: the deadline is counted on the millisecond
