@@ -18,6 +18,16 @@ uint8_t dxkeyhit[256];
 DxMouse dxmouse;
 JoyState dxjoystate;
 
+// The controller's buttons are numbered as SDL numbers them.
+static_assert(SDL_CONTROLLER_BUTTON_A == static_cast<int>(PadButton::a));
+static_assert(SDL_CONTROLLER_BUTTON_BACK == static_cast<int>(PadButton::back));
+static_assert(SDL_CONTROLLER_BUTTON_LEFTSHOULDER == static_cast<int>(PadButton::leftshoulder));
+static_assert(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER == static_cast<int>(PadButton::rightshoulder));
+static_assert(SDL_CONTROLLER_BUTTON_DPAD_UP == static_cast<int>(PadButton::dpadup));
+static_assert(SDL_CONTROLLER_BUTTON_MISC1 == static_cast<int>(PadButton::misc1));
+static_assert(SDL_CONTROLLER_BUTTON_TOUCHPAD == static_cast<int>(PadButton::touchpad));
+static_assert(SDL_CONTROLLER_BUTTON_MAX == static_cast<int>(PadButton::count));
+
 namespace {
 
 // Presses not yet taken by dxkeytake (bit 7).
@@ -71,8 +81,15 @@ void readController(SDL_GameController* c, JoyState& s) {
   s.ry = dxjoyaxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY));
   s.z = dxjoyaxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
   s.rz = dxjoyaxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
-  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 32; ++b)
-    s.buttons[b] = SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(b)) ? 0x80 : 0;
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+    const int slot = dxpadbuttonslot(static_cast<PadButton>(b));
+    if (slot >= 0 && SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(b)))
+      s.buttons[slot] = 0x80;
+  }
+  if (dxtriggerpressed(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
+    s.buttons[dxlefttriggerslot] = 0x80;
+  if (dxtriggerpressed(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)))
+    s.buttons[dxrighttriggerslot] = 0x80;
   unsigned hat = 0;
   if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP)) hat |= SDL_HAT_UP;
   if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) hat |= SDL_HAT_RIGHT;

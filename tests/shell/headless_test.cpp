@@ -684,6 +684,112 @@ TEST_F(Shell, CursorResources) {
   EXPECT_EQ(dxloadcursorbytes(junk, sizeof junk), nullptr);
 }
 
+// ---- joysticks: SDL's virtual devices ----
+
+// A virtual device with every button and axis of a game controller (SDL maps it as one), or a
+// plain joystick with twelve buttons and no mapping.
+int attachVirtualPad(bool controller) {
+  SDL_VirtualJoystickDesc desc;
+  SDL_zero(desc);
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+  desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
+  desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 12;
+  if (controller) {
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  }
+  desc.name = controller ? "test pad" : "test stick";
+  return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// SDL drops joystick input while none of its windows has the keyboard focus, which a window of
+// the dummy video driver never gets.
+class VirtualJoystick : public Shell {
+ protected:
+  void SetUp() override {
+    Shell::SetUp();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  }
+  void TearDown() override {
+    Shell::TearDown();
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+  }
+};
+
+TEST_F(Shell, JoysticksOutOfRangeReadAsNone) {
+  start();
+  for (int index : {-1, 16, 0}) {
+    JoyState s;
+    s.x = 5;
+    s.buttons[3] = 0x80;
+    s.pov[2] = 0;
+    EXPECT_FALSE(dxjoystick(index, &s)) << index;  // no device attached
+    EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(s.buttons[3], 0);
+    for (uint32_t hat : s.pov) EXPECT_EQ(hat, 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(VirtualJoystick, ControllerShouldersAndFaceButtonsLandOnTheConfirmButtons) {
+  start();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  const int device = attachVirtualPad(true);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  ASSERT_TRUE(SDL_IsGameController(device));
+  SDL_Joystick* pad = SDL_JoystickOpen(device);
+  ASSERT_NE(pad, nullptr);
+  // With every button of a controller given, the device's buttons are numbered as SDL's.
+  struct Press {
+    SDL_GameControllerButton button;
+    int slot;
+  };
+  const Press presses[] = {
+      {SDL_CONTROLLER_BUTTON_A, 0},           {SDL_CONTROLLER_BUTTON_Y, 3},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5},
+      {SDL_CONTROLLER_BUTTON_START, 7},       {SDL_CONTROLLER_BUTTON_GUIDE, 10},
+  };
+  for (const Press& p : presses) {
+    SDL_JoystickSetVirtualButton(pad, p.button, 1);
+    JoyState s;
+    ASSERT_TRUE(dxjoystick(0, &s));
+    for (int b = 0; b < 32; ++b) EXPECT_EQ(s.buttons[b], b == p.slot ? 0x80 : 0) << p.slot << " " << b;
+    SDL_JoystickSetVirtualButton(pad, p.button, 0);
+  }
+  // The D-pad steers; the triggers count past half way (the device's axis runs -32768..32767).
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 10000);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -10000);
+  JoyState s;
+  ASSERT_TRUE(dxjoystick(0, &s));
+  EXPECT_EQ(s.x, -10000);
+  EXPECT_EQ(s.pov[0], 27000u);
+  EXPECT_EQ(s.buttons[dxrighttriggerslot], 0x80);
+  EXPECT_EQ(s.buttons[dxlefttriggerslot], 0);
+  for (int b = 0; b < 10; ++b) EXPECT_EQ(s.buttons[b], 0) << b;
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(device);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
+TEST_F(VirtualJoystick, APlainJoystickKeepsItsOwnButtonNumbers) {
+  start();
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  const int device = attachVirtualPad(false);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_IsGameController(device));
+  SDL_Joystick* stick = SDL_JoystickOpen(device);
+  ASSERT_NE(stick, nullptr);
+  SDL_JoystickSetVirtualButton(stick, 10, 1);
+  JoyState s;
+  ASSERT_TRUE(dxjoystick(0, &s));
+  EXPECT_EQ(s.buttons[10], 0x80);
+  EXPECT_EQ(s.buttons[5], 0);
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(device);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+
 // ---- the real event path: SDL events at a window scale of 2 ----
 
 TEST(ShellEvents, PointerInWindowPixelsMapsToBackBufferPixels) {

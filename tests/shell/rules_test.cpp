@@ -541,6 +541,37 @@ TEST(Joystick, HatsInHundredthsOfADegree) {
   EXPECT_EQ(dxjoyhat(1 | 8), 31500u);
 }
 
+TEST(Joystick, ControllerButtonsLandWhereTheGameReadsThem) {
+  const std::pair<PadButton, int> table[] = {
+      {PadButton::a, 0},          {PadButton::b, 1},          {PadButton::x, 2},
+      {PadButton::y, 3},          {PadButton::leftshoulder, 4}, {PadButton::rightshoulder, 5},
+      {PadButton::back, 6},       {PadButton::start, 7},      {PadButton::leftstick, 8},
+      {PadButton::rightstick, 9}, {PadButton::guide, 10},     {PadButton::misc1, 13},
+      {PadButton::paddle1, 14},   {PadButton::paddle2, 15},   {PadButton::paddle3, 16},
+      {PadButton::paddle4, 17},   {PadButton::touchpad, 18},  {PadButton::dpadup, -1},
+      {PadButton::dpaddown, -1},  {PadButton::dpadleft, -1},  {PadButton::dpadright, -1},
+  };
+  ASSERT_EQ(std::size(table), static_cast<size_t>(PadButton::count));
+  bool taken[32] = {};
+  taken[dxlefttriggerslot] = taken[dxrighttriggerslot] = true;
+  for (const auto& [button, slot] : table) {
+    EXPECT_EQ(dxpadbuttonslot(button), slot) << static_cast<int>(button);
+    if (slot < 0) continue;
+    ASSERT_LT(slot, 32);
+    EXPECT_FALSE(taken[slot]) << "two buttons on " << slot;
+    taken[slot] = true;
+  }
+  EXPECT_EQ(dxlefttriggerslot, 11);
+  EXPECT_EQ(dxrighttriggerslot, 12);
+  EXPECT_EQ(dxpadbuttonslot(PadButton::count), -1);
+  EXPECT_EQ(dxpadbuttonslot(static_cast<PadButton>(-1)), -1);
+  // Past half way: SDL reports a trigger from 0 to 32767.
+  EXPECT_FALSE(dxtriggerpressed(0));
+  EXPECT_FALSE(dxtriggerpressed(16383));
+  EXPECT_TRUE(dxtriggerpressed(16384));
+  EXPECT_TRUE(dxtriggerpressed(32767));
+}
+
 // ---- cursor files ----
 
 // A .cur file image: 32 x 32, one bit, black pixels on the left column, a white pixel at
