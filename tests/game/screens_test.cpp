@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -243,6 +244,110 @@ TEST(BoardDrawing, RepaintsOnlyWhatIsOutOfDateAndDrawsMovingThingsWithTheLowerRo
           iceInMiddle = iceInMiddle || screenPixel(X + 16, Y + 16) == picturePixel(picIce, sx, sy);
       require(iceInMiddle, "the ice shows in the middle of " + std::to_string(w.value));
     }
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+// Two crystals with plain floor above them.
+const char* const twoCrystalFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..C.......M....C..W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+// The crystal's pictures reach 16 pixels into the cell above; its glow is translucent.
+struct CrystalArea {
+  int x, top;  // screen position of the pictures' top-left corner
+  uint32_t pixel(int px, int py) const { return screenPixel(x + px, top + py); }
+};
+CrystalArea crystalArea(int cx, int cy) { return {32 * cx, 32 + 32 * cy - 16}; }
+
+// Pixels of the pictures where the glow shows over what lies beneath: the glow there and the
+// crystal not, in the part over the cell above (rows 0 to 15) or over the crystal's own floor.
+std::vector<std::pair<int, int>> glowOnlyPixels(int fromRow, int toRow) {
+  std::vector<std::pair<int, int>> found;
+  for (int y = fromRow; y < toRow; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (picturePixel(picCrystal1, x, y) != 0 && picturePixel(picCrystal2, x, y) == 0)
+        found.push_back({x, y});
+  return found;
+}
+
+TEST(BoardDrawing, TheCrystalsGlowNeverPilesUpOverTheCellAbove) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({twoCrystalFloor}, "two.flr");
+    setupFloor(1);
+    dx::dxclear(0);
+    resetBoardPhases();
+    drawBoard(board);
+    const auto above = glowOnlyPixels(0, 16);
+    require(!above.empty(), "the glow reaches past the crystal into the cell above");
+    // Crystal B's cell above is marked every frame, so it is painted afresh under the glow;
+    // crystal A's is left to drawBoard. Both must show the same at every strength.
+    const CrystalArea a = crystalArea(3, 6), b = crystalArea(16, 6);
+    std::vector<int> strengths;
+    for (int frame = 0; frame < 150; ++frame) {
+      dx::dxvirtualclock().advance(16 * 1000000ull);
+      board.dirty[5][16] = 1;
+      drawBoard(board);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x)
+          require(a.pixel(x, y) == b.pixel(x, y),
+                  "frame " + std::to_string(frame) + ": the crystal's area differs at " +
+                      std::to_string(x) + "," + std::to_string(y));
+      strengths.push_back(glowStrength(static_cast<int>(dx::dxtimems() % 2000)));
+    }
+    // The frames went through the whole pulse.
+    require(*std::min_element(strengths.begin(), strengths.end()) < 5 &&
+                *std::max_element(strengths.begin(), strengths.end()) > 95,
+            "the glow rose and fell");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+TEST(BoardDrawing, TheEndingsGlowIsDrawnOverAFreshCopyOfWhatLiesUnderIt) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({twoCrystalFloor}, "two.flr");
+    setupFloor(1);
+    dx::dxclear(0);
+    drawBoard(board);
+    // Crystal B is painted by hand each time: the floor under and above it, the crystal, the
+    // glow. Crystal A by drawCrystalGlow, over and over at changing strengths.
+    const CrystalArea a = crystalArea(3, 6), b = crystalArea(16, 6);
+    for (int step = 0; step < 80; ++step) {
+      const int strength = (step * 37) % 101;
+      dx::dxput(picture(picFloor), b.x, b.top - 16);
+      dx::dxput(picture(picFloor), b.x, b.top + 16);
+      dx::dxput(picture(picCrystal2), b.x, b.top);
+      dx::dxputalpha(picture(picCrystal1), b.x, b.top, strength);
+      drawCrystalGlow(board, 3, 6, strength);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x)
+          require(a.pixel(x, y) == b.pixel(x, y),
+                  "strength " + std::to_string(strength) + ": differs at " + std::to_string(x) +
+                      "," + std::to_string(y));
+    }
+    // Nothing outside the crystal's pictures is touched.
+    const uint32_t mark = dx::dxrgb(255, 0, 255);
+    dx::dxfill(a.x - 32, a.top - 16, 96, 80, mark);
+    drawCrystalGlow(board, 3, 6, 50);
+    require(screenPixel(a.x - 1, a.top + 20) == mark && screenPixel(a.x + 32, a.top + 20) == mark &&
+                screenPixel(a.x + 5, a.top - 1) == mark && screenPixel(a.x + 5, a.top + 48) == mark,
+            "the pixels around the crystal's pictures stay");
     std::_Exit(0);
   };
   expectScenario(scenario);
@@ -682,6 +787,96 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
+
+// The ending's crystal glows at the phase the board's crystal had, and its glow never piles up
+// over the cell above. Each frame's glow strength is read from a pixel where the crystal and
+// the glow overlap (the crystal is put afresh there every frame).
+TEST(EndingGlow, StartsWhereTheBoardLeftOffAndLeavesTheCellAboveClean) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({crystalFloor}, "crystal.flr");
+    // The probes: q, the crystal and its glow both opaque and far apart in colour; g, the glow
+    // alone over the cell above, far from the floor's colour there.
+    auto distance = [](uint32_t p, uint32_t q) {
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        d += std::abs(int(p >> shift & 255) - int(q >> shift & 255));
+      return d;
+    };
+    std::pair<int, int> q{-1, -1}, g{-1, -1};
+    int qBest = -1, gBest = -1;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const uint32_t c1 = picturePixel(picCrystal1, x, y), c2 = picturePixel(picCrystal2, x, y);
+        if (c1 && c2 && distance(c1, c2) > qBest) qBest = distance(c1, c2), q = {x, y};
+        if (y < 16 && c1 && !c2 && distance(c1, picturePixel(picFloor, x, y + 16)) > gBest)
+          gBest = distance(c1, picturePixel(picFloor, x, y + 16)), g = {x, y};
+      }
+    require(qBest > 60 && gBest > 60, "probe pixels found");
+    // What both probes show at each strength, drawn as the board draws a crystal.
+    std::vector<uint32_t> qAt(101), gAt(101);
+    for (int strength = 0; strength <= 100; ++strength) {
+      dx::dxput(picture(picFloor), 0, 0);
+      dx::dxput(picture(picFloor), 0, 32);
+      dx::dxput(picture(picCrystal2), 0, 16);
+      dx::dxputalpha(picture(picCrystal1), 0, 16, strength);
+      qAt[strength] = screenPixel(q.first, 16 + q.second);
+      gAt[strength] = screenPixel(g.first, 16 + g.second);
+    }
+    dx::dxclear(0);
+    auto strengthsOf = [&](uint32_t qColour) {
+      std::vector<int> found;
+      for (int strength = 0; strength <= 100; ++strength)
+        if ((qAt[strength] & 0xFFFFFF) == (qColour & 0xFFFFFF)) found.push_back(strength);
+      return found;
+    };
+
+    std::vector<dx::ScriptEvent> script;
+    press(script, 3000, key::right, 200);
+    dx::dxtestscript(script);
+    const CrystalArea area = crystalArea(10, 6);
+    struct Frame {
+      uint32_t at, q, g, far;
+    };
+    std::vector<Frame> frames;
+    onFrame = [&](const uint32_t* xrgb) {
+      frames.push_back({now(), at(xrgb, area.x + q.first, area.top + q.second),
+                        at(xrgb, area.x + g.first, area.top + g.second), at(xrgb, 40, 100)});
+      // The white flash ends in a white screen.
+      if (frames.back().far == 0xFFFFFF) {
+        // The last board frame before the music's fade (a second without frames), then the
+        // glow until the flash begins to brighten the screen.
+        size_t first = 0;
+        for (size_t i = 1; i < frames.size(); ++i)
+          if (frames[i].at - frames[i - 1].at >= 900) first = i;
+        require(first > 0, "the board, then the music's fade");
+        while (frames.back().far != frames[first].far) frames.pop_back();
+        require(frames.size() - first > 600, "the glow's frames seen");
+        const std::vector<int> board = strengthsOf(frames[first - 1].q);
+        const std::vector<int> glow = strengthsOf(frames[first].q);
+        require(!board.empty() && !glow.empty(), "the strengths read");
+        require(std::abs(board.front() - 50) > 20, "the board's crystal far from half strength");
+        require(std::abs(glow.front() - board.front()) <= 3,
+                "the glow goes on at " + std::to_string(board.front()) + ", not at " +
+                    std::to_string(glow.front()));
+        // Over the cell above, every frame shows the glow of that frame over the floor. (The
+        // last frame puts the crystal alone over the glow of strength 2.)
+        for (size_t i = first; i < frames.size(); ++i) {
+          bool shown = false;
+          for (int strength : strengthsOf(frames[i].q))
+            for (int near = std::max(0, strength - 2); near <= std::min(100, strength + 2); ++near)
+              shown = shown || (gAt[near] & 0xFFFFFF) == frames[i].g;
+          require(shown, "frame " + std::to_string(i - first) + " of the glow: the cell above is clean");
+        }
+        std::_Exit(0);
+      }
+    };
+    titleScreen();
+    runToEnd([] { climbTower(); });
+    require(false, "the white flash came");
+  };
+  expectScenario(scenario);
+}
 
 TEST(EndingKeys, F2TappedInTheWaitAfterTheWhiteFlashEndsTheProgram) {
   auto scenario = [=] {
