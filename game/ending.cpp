@@ -127,7 +127,7 @@ void endingScreen() {
   dxputstretch(picture(picTower2), 0, 240, 320, 240);
   HeldBitmap tower(dxgrab(0, 0, 320, 480, true));
 
-  dxmidiplay("MIDI_ENDING", nullptr, 0, true);
+  playSongPaced("MIDI_ENDING", nullptr);
   dxclear(0);
   dxpoll();
   dxput(sky.get(), 0, 0);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "dx/midi/output.h"
 #include "dx/shell/testmode.h"
 #include "game/board_draw.h"
 #include "game/climb.h"
@@ -559,6 +560,71 @@ struct ClimbWatch {
     }
   }
 };
+
+// Songs started in the middle of a screen are followed by the pauses a MIDI device needs
+// after its reset messages, though the synthesizer (an output that needs none) is in use: the
+// tower map starts 0.2 s after its song, the title card holds 1.2 s, the ending's tower shows
+// 0.2 s after its song. Each case: the screens to run, and what the songs are.
+TEST(MusicTiming, ScreensThatStartASongKeepTheirPace) {
+  struct Case {
+    const char* what;
+    bool tower;          // the built-in tower: its map before each floor
+    int cardSong;        // which song (0, 1) the title card starts
+  };
+  const Case cases[] = {{"the tower map and the title card", true, 1},
+                        {"the title card and the ending", false, 0}};
+  for (const Case& c : cases) {
+    auto scenario = [&] {
+      struct Immediate final : dx::RecordingMidiOutput {
+        uint32_t settleMs() const override { return 0; }
+      };
+      static Immediate output;
+      dx::dxsetmidioutput(&output);
+      startSession(32);
+      std::vector<uint32_t> presents;  // the millisecond clock at each present
+      if (c.tower) {
+        loadSet({stuckFloor, stuckFloor}, "");
+        ClimbWatch watch;
+        watch.skyColour = dx::dxreadpixel(*dx::dxsurfacepicture(picture(picTowerBg2)), 2, 2) & 0xFFFFFF;
+        watch.onMap = [] { pressNow(50, key::returnKey); };
+        watch.onCard = [] { pressNow(3000, key::f2); };
+        onFrame = [&, watch](const uint32_t* xrgb) mutable {
+          presents.push_back(dx::dxtimems());
+          watch.see(xrgb);
+        };
+        require(runToEnd([] { climbTower(); }) == 0, "F2 ended the climb");
+      } else {
+        loadSet({crystalFloor}, "crystal.flr");
+        std::vector<dx::ScriptEvent> script;
+        press(script, 3000, key::right, 200);
+        script.push_back({startTime + 100000, dx::ScriptKind::keydown, key::returnKey, 0, 0});
+        dx::dxtestscript(script);
+        onFrame = [&](const uint32_t*) { presents.push_back(dx::dxtimems()); };
+        require(runToEnd([] { climbTower(); }) == 0, "the ending ended the program");
+      }
+      // Each song begins with the GM System On message, which the pauses follow.
+      std::vector<uint32_t> songs;
+      for (const auto& e : output.entries())
+        if (e.kind == dx::RecordingMidiOutput::Kind::longmsg && e.bytes.size() == 6) songs.push_back(e.ms);
+      require(songs.size() == 2, std::string(c.what) + ": two songs, got " + std::to_string(songs.size()));
+      for (size_t i = 0; i < songs.size(); ++i) {
+        const auto next = std::upper_bound(presents.begin(), presents.end(), songs[i]);
+        require(next != presents.end(), "a frame after each song");
+        const uint32_t after = *next - songs[i];
+        require(after >= 200 && after < 240,
+                std::string(c.what) + ": the next frame " + std::to_string(after) + " ms after song " +
+                    std::to_string(i));
+        if (static_cast<int>(i) != c.cardSong) continue;
+        require(next != presents.begin(), "the card shown before its song");
+        const uint32_t held = *next - *(next - 1);
+        require(held >= 1200 && held < 1240, "the card held " + std::to_string(held) + " ms");
+      }
+      std::_Exit(0);
+    };
+    SCOPED_TRACE(c.what);
+    expectScenario(scenario);
+  }
+}
 
 TEST(Climb, RetryShowsTheTitleCardAgainWithoutTheTowerMap) {
   auto scenario = [=] {
