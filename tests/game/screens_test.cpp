@@ -274,6 +274,14 @@ struct CrystalArea {
 };
 CrystalArea crystalArea(int cx, int cy) { return {32 * cx, 32 + 32 * cy - 16}; }
 
+// Both crystals' areas show the same pixels.
+void requireSameArea(const CrystalArea& a, const CrystalArea& b, const std::string& when) {
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 32; ++x)
+      require(a.pixel(x, y) == b.pixel(x, y),
+              when + ": the crystals' areas differ at " + std::to_string(x) + "," + std::to_string(y));
+}
+
 // Pixels of the pictures where the glow shows over what lies beneath: the glow there and the
 // crystal not, in the part over the cell above (rows 0 to 15) or over the crystal's own floor.
 std::vector<std::pair<int, int>> glowOnlyPixels(int fromRow, int toRow) {
@@ -303,11 +311,7 @@ TEST(BoardDrawing, TheCrystalsGlowNeverPilesUpOverTheCellAbove) {
       dx::dxvirtualclock().advance(16 * 1000000ull);
       board.dirty[5][16] = 1;
       drawBoard(board);
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 32; ++x)
-          require(a.pixel(x, y) == b.pixel(x, y),
-                  "frame " + std::to_string(frame) + ": the crystal's area differs at " +
-                      std::to_string(x) + "," + std::to_string(y));
+      requireSameArea(a, b, "frame " + std::to_string(frame));
       strengths.push_back(glowStrength(static_cast<int>(dx::dxtimems() % 2000)));
     }
     // The frames went through the whole pulse.
@@ -336,11 +340,7 @@ TEST(BoardDrawing, TheEndingsGlowIsDrawnOverAFreshCopyOfWhatLiesUnderIt) {
       dx::dxput(picture(picCrystal2), b.x, b.top);
       dx::dxputalpha(picture(picCrystal1), b.x, b.top, strength);
       drawCrystalGlow(board, 3, 6, strength);
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 32; ++x)
-          require(a.pixel(x, y) == b.pixel(x, y),
-                  "strength " + std::to_string(strength) + ": differs at " + std::to_string(x) +
-                      "," + std::to_string(y));
+      requireSameArea(a, b, "strength " + std::to_string(strength));
     }
     // Nothing outside the crystal's pictures is touched.
     const uint32_t mark = dx::dxrgb(255, 0, 255);

@@ -686,35 +686,53 @@ TEST_F(Shell, CursorResources) {
 
 // ---- joysticks: SDL's virtual devices ----
 
-// A virtual device with every button and axis of a game controller (SDL maps it as one), or a
-// plain joystick with twelve buttons and no mapping.
-int attachVirtualPad(bool controller) {
-  SDL_VirtualJoystickDesc desc;
-  SDL_zero(desc);
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
-  desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
-  desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 12;
-  if (controller) {
-    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
-    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
-  }
-  desc.name = controller ? "test pad" : "test stick";
-  return SDL_JoystickAttachVirtualEx(&desc);
-}
-
-// SDL drops joystick input while none of its windows has the keyboard focus, which a window of
-// the dummy video driver never gets.
+// The library started with one of SDL's virtual devices attached: one with every button and
+// axis of a game controller (SDL maps it as one, its buttons numbered as SDL's), or a plain
+// joystick with twelve buttons and no mapping.
 class VirtualJoystick : public Shell {
  protected:
   void SetUp() override {
     Shell::SetUp();
+    // SDL drops joystick input while none of its windows has the keyboard focus, which a
+    // window of the dummy video driver never gets.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   }
   void TearDown() override {
+    if (device_ >= 0) {
+      SDL_JoystickClose(joystick_);
+      SDL_JoystickDetachVirtual(device_);
+      SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    }
     Shell::TearDown();
     SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
   }
+  // Starts the library and attaches the device; null (with a failed check) if SDL refuses.
+  SDL_Joystick* attach(bool controller) {
+    start();
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
+    desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 12;
+    if (controller) {
+      desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+      desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    }
+    desc.name = controller ? "test pad" : "test stick";
+    device_ = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(device_, 0) << SDL_GetError();
+    if (device_ < 0) return nullptr;
+    EXPECT_EQ(SDL_IsGameController(device_), controller ? SDL_TRUE : SDL_FALSE);
+    joystick_ = SDL_JoystickOpen(device_);
+    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    return joystick_;
+  }
+
+ private:
+  int device_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
 };
 
 TEST_F(Shell, JoysticksOutOfRangeReadAsNone) {
@@ -732,14 +750,8 @@ TEST_F(Shell, JoysticksOutOfRangeReadAsNone) {
 }
 
 TEST_F(VirtualJoystick, ControllerShouldersAndFaceButtonsLandOnTheConfirmButtons) {
-  start();
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-  const int device = attachVirtualPad(true);
-  ASSERT_GE(device, 0) << SDL_GetError();
-  ASSERT_TRUE(SDL_IsGameController(device));
-  SDL_Joystick* pad = SDL_JoystickOpen(device);
+  SDL_Joystick* pad = attach(true);
   ASSERT_NE(pad, nullptr);
-  // With every button of a controller given, the device's buttons are numbered as SDL's.
   struct Press {
     SDL_GameControllerButton button;
     int slot;
@@ -767,27 +779,16 @@ TEST_F(VirtualJoystick, ControllerShouldersAndFaceButtonsLandOnTheConfirmButtons
   EXPECT_EQ(s.buttons[dxrighttriggerslot], 0x80);
   EXPECT_EQ(s.buttons[dxlefttriggerslot], 0);
   for (int b = 0; b < 10; ++b) EXPECT_EQ(s.buttons[b], 0) << b;
-  SDL_JoystickClose(pad);
-  SDL_JoystickDetachVirtual(device);
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 TEST_F(VirtualJoystick, APlainJoystickKeepsItsOwnButtonNumbers) {
-  start();
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-  const int device = attachVirtualPad(false);
-  ASSERT_GE(device, 0) << SDL_GetError();
-  ASSERT_FALSE(SDL_IsGameController(device));
-  SDL_Joystick* stick = SDL_JoystickOpen(device);
+  SDL_Joystick* stick = attach(false);
   ASSERT_NE(stick, nullptr);
   SDL_JoystickSetVirtualButton(stick, 10, 1);
   JoyState s;
   ASSERT_TRUE(dxjoystick(0, &s));
   EXPECT_EQ(s.buttons[10], 0x80);
   EXPECT_EQ(s.buttons[5], 0);
-  SDL_JoystickClose(stick);
-  SDL_JoystickDetachVirtual(device);
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
 }
 
 // ---- the real event path: SDL events at a window scale of 2 ----
