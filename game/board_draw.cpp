@@ -1,5 +1,8 @@
-// Board drawing: repaints the out-of-date cells, then the blocks and the mage row by row.
+// Board drawing: repaints the out-of-date cells, then the blocks and the mage row by row; the
+// crystal's glow over a fresh copy of what lies under it.
 #include "game/board_draw.h"
+
+#include <algorithm>
 
 #include "game/dxapi.h"
 #include "game/screen_logic.h"
@@ -17,14 +20,23 @@ dx::dxBitmap* pictureTable[pictureCount] = {};
 
 namespace {
 
-int previousFirePhase = -1;
-int previousWonderPhase = -1;
+// The phases of the last drawBoard (-1 before the first), which the screen shows.
+BoardPhases shownPhases = {-1, -1, -1};
 
 constexpr int boardTop = 32;
 constexpr int cellSize = 32;
+constexpr int crystalRise = 16;  // the crystal's pictures reach this far into the cell above
 
 // The row a moving thing is drawn with: the lowest row it reaches.
 int drawRow(int pixelY) { return (pixelY + 31) / 32; }
+
+// The crystal's floor, the crystal, and its glow at a strength (0..100) over both.
+void paintCrystal(int X, int Y, int strength) {
+  using namespace dx;
+  dxput(picture(picFloor), X, Y);
+  dxput(picture(picCrystal2), X, Y - crystalRise);
+  dxputalpha(picture(picCrystal1), X, Y - crystalRise, strength);
+}
 
 void paintCell(int value, int X, int Y, const BoardPhases& phases, uint32_t t) {
   using namespace dx;
@@ -38,9 +50,7 @@ void paintCell(int value, int X, int Y, const BoardPhases& phases, uint32_t t) {
   } else if (value >= ArrowUp && value <= ArrowRight) {
     dxput(picture(picUp + (value - ArrowUp)), X, Y);
   } else if (value == Crystal) {
-    dxput(picture(picFloor), X, Y);
-    dxput(picture(picCrystal2), X, Y - 16);
-    dxputalpha(picture(picCrystal1), X, Y - 16, glowStrength(static_cast<int>(t % 2000)));
+    paintCrystal(X, Y, glowStrength(static_cast<int>(t % 2000)));
   } else if (value >= 800 && value <= 899) {
     static constexpr int turn[3] = {picWonder3, picWonder2, picWonder1};
     dxput(picture(turn[phases.wonder]), X, Y);
@@ -59,6 +69,34 @@ void paintCell(int value, int X, int Y, const BoardPhases& phases, uint32_t t) {
   // Any other value has no picture: the cell keeps what the back buffer held.
 }
 
+// The blocks and the mage drawn with a row: those whose lowest row it is.
+void drawThings(const Board& board, int row, int magePhase) {
+  for (const Block& block : board.blocks) {
+    if (!block.live() || drawRow(block.pixelY) != row) continue;
+    dx::dxput(picture(block.gold ? picGoldIce : picIce), block.pixelX, block.pixelY + boardTop);
+  }
+  const Mage& mage = board.mage;
+  if (drawRow(mage.pixelY) == row)
+    dx::dxput(picture(picMage1 + 2 * (mage.facing & 3) + magePhase), mage.pixelX,
+              mage.pixelY + boardTop);
+}
+
+// Narrows the clipping to a rectangle for the holder's life.
+class ClipTo {
+ public:
+  explicit ClipTo(const dx::Rect& r) : saved_(dx::dxstate.dxcliprect) {
+    dx::Rect& clip = dx::dxstate.dxcliprect;
+    clip = {std::max(clip.left, r.left), std::max(clip.top, r.top), std::min(clip.right, r.right),
+            std::min(clip.bottom, r.bottom)};
+  }
+  ~ClipTo() { dx::dxstate.dxcliprect = saved_; }
+  ClipTo(const ClipTo&) = delete;
+  ClipTo& operator=(const ClipTo&) = delete;
+
+ private:
+  dx::Rect saved_;
+};
+
 }  // namespace
 
 void loadPictures() {
@@ -70,36 +108,43 @@ BoardPhases boardPhases(uint32_t t) {
           static_cast<int>((t % 500) / 250)};
 }
 
-void resetBoardPhases() {
-  previousFirePhase = -1;
-  previousWonderPhase = -1;
-}
+void resetBoardPhases() { shownPhases = {-1, -1, -1}; }
 
 void drawBoard(Board& board) {
   const uint32_t t = dx::dxtimems();
   const BoardPhases phases = boardPhases(t);
-  const bool fireTurned = phases.fire != previousFirePhase;
-  const bool wonderTurned = phases.wonder != previousWonderPhase;
+  const bool fireTurned = phases.fire != shownPhases.fire;
+  const bool wonderTurned = phases.wonder != shownPhases.wonder;
   for (int y = 0; y < kFloorHeight; ++y) {
     for (int x = 0; x < kFloorWidth; ++x) {
       const int32_t v = board.cell[y][x];
+      // The crystal's glow reaches into the cell above, which is painted afresh under it, or
+      // the glow would pile up there frame after frame.
+      const bool underGlow = y + 1 < kFloorHeight && board.cell[y + 1][x] == Crystal;
       bool repaint = board.dirty[y][x] != 0 || (v == Fire && fireTurned) ||
-                     (v >= 800 && wonderTurned) || v == Crystal;
+                     (v >= 800 && wonderTurned) || v == Crystal || underGlow;
       if (!repaint) continue;
       board.dirty[y][x] = 0;
       // The crystal's strength is read again when its cell is painted.
       paintCell(v, cellSize * x, boardTop + cellSize * y, phases,
                 v == Crystal ? dx::dxtimems() : t);
     }
-    for (const Block& block : board.blocks) {
-      if (!block.live() || drawRow(block.pixelY) != y) continue;
-      dx::dxput(picture(block.gold ? picGoldIce : picIce), block.pixelX, block.pixelY + boardTop);
-    }
-    const Mage& mage = board.mage;
-    if (drawRow(mage.pixelY) == y)
-      dx::dxput(picture(picMage1 + 2 * (mage.facing & 3) + phases.mage), mage.pixelX,
-                mage.pixelY + boardTop);
+    drawThings(board, y, phases.mage);
   }
-  previousFirePhase = phases.fire;
-  previousWonderPhase = phases.wonder;
+  shownPhases = phases;
+}
+
+void drawCrystalGlow(const Board& board, int cx, int cy, int strength) {
+  const uint32_t t = dx::dxtimems();
+  const BoardPhases phases = shownPhases.fire < 0 ? boardPhases(t) : shownPhases;
+  const int X = cellSize * cx, Y = boardTop + cellSize * cy;
+  ClipTo clip({X, Y - crystalRise, X + cellSize, Y + cellSize});
+  // In the order drawBoard paints this part of the screen.
+  if (cy > 0) {
+    paintCell(board.cell[cy - 1][cx], X, Y - cellSize, phases, t);
+    drawThings(board, cy - 1, phases.mage);
+  }
+  paintCrystal(X, Y, strength);
+  drawThings(board, cy, phases.mage);
+  drawThings(board, cy + 1, phases.mage);
 }

@@ -59,3 +59,8 @@ BoardPhases boardPhases(uint32_t t);
 void drawBoard(Board& board);
 // Forgets the phases of the previous call, so the next call repaints every animated cell.
 void resetBoardPhases();
+// Draws the crystal of cell (cx, cy) with its glow at strength (0..100) over a fresh copy of
+// everything under its pictures, as drawBoard last showed it: the cell above (which they reach
+// into), the crystal's floor, and the blocks and the mage over those cells. Drawn frame after
+// frame, the translucent glow therefore never piles up.
+void drawCrystalGlow(const Board& board, int cx, int cy, int strength);

@@ -45,7 +45,7 @@ void showTitleCard(bool newFloor) {
   dxcursor(cursorWait);
   if (newFloor) {
     FloorMusic music = floorMusic(currentFloor, floorCount(), builtin);
-    dxmidiplay(music.intro.c_str(), music.loop.c_str(), 0, true);
+    playSongPaced(music.intro.c_str(), music.loop.c_str());
   }
   HeldBitmap titled = grabScreen();
   for (int p = 0; p <= 96; p += 6) {
@@ -72,7 +72,7 @@ void climbTower() {
       setupFloor(currentFloor);
       raiseRecord();
       if (builtinSetLoaded()) {
-        dx::dxmidiplay(nullptr, "MIDI_TOWER", 0, true);
+        playSongPaced(nullptr, "MIDI_TOWER");
         towerMap();
         dx::dxmidifade(1000);
       }

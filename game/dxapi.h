@@ -27,6 +27,16 @@ inline HeldBitmap grabScreen() {
   return HeldBitmap(dx::dxgrab(0, 0, dx::dxstate.dxwidth, dx::dxstate.dxheight, true));
 }
 
+// Starts a song (with its loop piece, or none) where the screen is paced by the pause of
+// 100 ms after each of the two reset messages that a MIDI device needs: the synthesizer needs
+// none, but the title card's hold, the tower map's start and the ending's tower keep their time.
+// Only with music: without an output no reset is sent and nothing waits.
+inline void playSongPaced(const char* intro, const char* loop) {
+  dx::dxmidisetresetpause(100);
+  dx::dxmidiplay(intro, loop, 0, true);
+  dx::dxmidisetresetpause(0);
+}
+
 inline uint32_t white() { return dx::dxrgb(255, 255, 255); }
 inline uint32_t black() { return 0; }
 

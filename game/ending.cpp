@@ -9,32 +9,28 @@
 
 namespace {
 
-void drawCrystal(int X, int Y, int strength) {
-  dx::dxput(picture(picCrystal2), X, Y);
-  dx::dxputalpha(picture(picCrystal1), X, Y, strength);
-}
-
-void glow(int X, int Y) {
-  int a = static_cast<int>(dx::dxtimems() % 2000);
+// The crystal at (cx, cy) glows faster and faster from the phase a (0..1999), which the
+// board's own glow had when the ending began, then swells and fades once.
+void glow(int cx, int cy, int a) {
   int f = 1600;
   while (f < 50000) {
     f += f / 200;
     if (!dx::dxtick(60)) continue;
     a = (a + f / 100) % 2000;
-    drawCrystal(X, Y, glowStrength(a));
+    drawCrystalGlow(board, cx, cy, glowStrength(a));
     serviceFrame();
   }
   for (int s = 0; s <= 96; s += 4) {
     if (!dx::dxtick(60)) continue;
-    drawCrystal(X, Y, s);
+    drawCrystalGlow(board, cx, cy, s);
     serviceFrame();
   }
   for (int s = 100; s >= 2; s -= 2) {
     if (!dx::dxtick(60)) continue;
-    drawCrystal(X, Y, s);
+    drawCrystalGlow(board, cx, cy, s);
     serviceFrame();
   }
-  dx::dxput(picture(picCrystal2), X, Y);
+  dx::dxput(picture(picCrystal2), 32 * cx, 32 * cy + 16);
   serviceFrame();
 }
 
@@ -110,15 +106,16 @@ void endingScreen() {
   using namespace dx;
   const Mage& mage = board.mage;
   const int cx = mage.cellX + mage.dx, cy = mage.cellY + mage.dy;
-  const int X = 32 * cx, Y = 32 * cy + 16;
 
   dxcursor(cursorArrow);
+  // The glow's phase goes on from the board's, not from after the music's fade.
+  const int phase = static_cast<int>(dxtimems() % 2000);
   board.dirty[mage.cellY][mage.cellX] = 1;
   drawBoard(board);
   serviceFrame();
   dxmidifade(1000);
 
-  glow(X, Y);
+  glow(cx, cy, phase);
   whiteFlash();
 
   dxclear(0);
@@ -130,7 +127,7 @@ void endingScreen() {
   dxputstretch(picture(picTower2), 0, 240, 320, 240);
   HeldBitmap tower(dxgrab(0, 0, 320, 480, true));
 
-  dxmidiplay("MIDI_ENDING", nullptr, 0, true);
+  playSongPaced("MIDI_ENDING", nullptr);
   dxclear(0);
   dxpoll();
   dxput(sky.get(), 0, 0);

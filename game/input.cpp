@@ -33,6 +33,27 @@ bool screenSwitchHeld() {
   return alt && (dx::dxkey(key::returnKey) || dx::dxkey(key::padEnter));
 }
 
+// What the frame routine acts on: its keys held now, or pressed since its last call while
+// nobody looked (in the waits and fades between two frames, which poll the keyboard too).
+struct FrameKeys {
+  bool title, end, screenSwitch;
+};
+
+FrameKeys frameKeys() {
+  // Every key is taken on every call, so a press never waits for a later frame than the next.
+  const bool f8 = dx::dxkeytake(key::f8);
+  const bool f2 = dx::dxkeytake(key::f2);
+  const bool f4 = dx::dxkeytake(key::f4);
+  const bool altPressed = dx::dxkeytake(key::leftAlt) | dx::dxkeytake(key::rightAlt);
+  const bool enterPressed = dx::dxkeytake(key::returnKey) | dx::dxkeytake(key::padEnter);
+  const bool alt = altPressed || dx::dxkey(key::leftAlt) || dx::dxkey(key::rightAlt);
+  FrameKeys keys;
+  keys.title = f8 || dx::dxkey(key::f8);
+  keys.end = f2 || dx::dxkey(key::f2);
+  keys.screenSwitch = f4 || (alt && enterPressed) || screenSwitchHeld();
+  return keys;
+}
+
 }  // namespace
 
 void loadCursors() {
@@ -51,15 +72,16 @@ void loadCursors() {
 
 void serviceFrame() {
   dx::dxpoll();
-  if (dx::dxkey(key::f8)) {
+  const FrameKeys keys = frameKeys();
+  if (keys.title) {
     while (dx::dxkey(key::f8)) dx::dxpoll();
     dx::dxmidistop();
     dx::dxclear(0);
     dx::dxpoll();
     throw reboot_exception();
   }
-  if (dx::dxkey(key::f2)) dx::dxexit(0);
-  if (screenSwitchHeld()) {
+  if (keys.end) dx::dxexit(0);
+  if (keys.screenSwitch) {
     {
       HeldBitmap copy(dx::dxgrab(0, 0, 640, 480, true));
       dx::dxscreenmode(!dx::dxstate.dxfullscreen);

@@ -29,7 +29,8 @@ inline constexpr int escape = 1, backspace = 14, y = 21, u = 22, returnKey = 28,
 }
 
 // Called after each drawn frame: shows it, polls, and handles F2 (end), F8 (title), F4 or
-// Alt+Return (full screen / window); then reads joystick 0.
+// Alt+Return (full screen / window), held now or pressed since the previous call (during a
+// wait or a fade); then reads joystick 0.
 void serviceFrame();
 
 // True while the input is held; a true result also marks the mouse as not in use.

@@ -109,9 +109,14 @@ void dxmidisuspend();
 void dxmidiresume();
 // Tear-down: dxmidistop, then closes the output.
 void dxmidiclose();
-// Channel and output reset with the GM System On and GS Reset messages (100 ms waits);
-// resets master volume and channel volumes.
+// Channel and output reset with the GM System On and GS Reset messages, each followed by a
+// pause (what the output needs, at least the reset pause below); resets master volume and
+// channel volumes.
 void dxmidireset();
+// The least pause after each of the two reset messages, in ms (0 at start: only what the output
+// needs, which is nothing for the synthesizer). A screen whose timing counts on the 100 ms
+// pauses of a MIDI device sets 100 around its dxmidiplay.
+void dxmidisetresetpause(uint32_t ms);
 // One sequencer step; run by the player thread every 20 ms.
 void dxmiditick();
 

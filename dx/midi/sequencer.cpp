@@ -68,9 +68,12 @@ void silenceChannels() {
   }
 }
 
-// The pause a device wants after a reset message or an open (none for the synthesizer).
-void settle() {
-  if (const uint32_t ms = dxmidioutput().settleMs()) dxmidiclock().wait(ms);
+uint32_t leastResetPause = 0;
+
+// The pause a device wants after a reset message or an open (none for the synthesizer), or
+// the least pause asked for, whichever is longer.
+void settle(uint32_t least = 0) {
+  if (const uint32_t ms = std::max(dxmidioutput().settleMs(), least)) dxmidiclock().wait(ms);
 }
 
 bool openDevice() {
@@ -194,15 +197,17 @@ void dxmidireset() {
     }
     dxmidioutput().reset();
     sendLong(gmSystemOn, sizeof gmSystemOn);
-    settle();
+    settle(leastResetPause);
     sendLong(gsReset, sizeof gsReset);
-    settle();
+    settle(leastResetPause);
   }
   std::lock_guard guard(playerLock);
   p.volumeBusy = false;
   p.master = fullMaster;
   std::fill(std::begin(p.channelVolume), std::end(p.channelVolume), fullVolume);
 }
+
+void dxmidisetresetpause(uint32_t ms) { leastResetPause = ms; }
 
 void dxmidistop() {
   MIDIPLAYER& p = dxmidiplayer;

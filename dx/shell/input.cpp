@@ -18,7 +18,20 @@ uint8_t dxkeyhit[256];
 DxMouse dxmouse;
 JoyState dxjoystate;
 
+// The controller's buttons are numbered as SDL numbers them.
+static_assert(SDL_CONTROLLER_BUTTON_A == static_cast<int>(PadButton::a));
+static_assert(SDL_CONTROLLER_BUTTON_BACK == static_cast<int>(PadButton::back));
+static_assert(SDL_CONTROLLER_BUTTON_LEFTSHOULDER == static_cast<int>(PadButton::leftshoulder));
+static_assert(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER == static_cast<int>(PadButton::rightshoulder));
+static_assert(SDL_CONTROLLER_BUTTON_DPAD_UP == static_cast<int>(PadButton::dpadup));
+static_assert(SDL_CONTROLLER_BUTTON_MISC1 == static_cast<int>(PadButton::misc1));
+static_assert(SDL_CONTROLLER_BUTTON_TOUCHPAD == static_cast<int>(PadButton::touchpad));
+static_assert(SDL_CONTROLLER_BUTTON_MAX == static_cast<int>(PadButton::count));
+
 namespace {
+
+// Presses not yet taken by dxkeytake (bit 7).
+uint8_t untakenPresses[256];
 
 struct JoySlot {
   SDL_GameController* controller = nullptr;
@@ -68,8 +81,15 @@ void readController(SDL_GameController* c, JoyState& s) {
   s.ry = dxjoyaxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY));
   s.z = dxjoyaxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
   s.rz = dxjoyaxis(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
-  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < 32; ++b)
-    s.buttons[b] = SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(b)) ? 0x80 : 0;
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+    const int slot = dxpadbuttonslot(static_cast<PadButton>(b));
+    if (slot >= 0 && SDL_GameControllerGetButton(c, static_cast<SDL_GameControllerButton>(b)))
+      s.buttons[slot] = 0x80;
+  }
+  if (dxtriggerpressed(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT)))
+    s.buttons[dxlefttriggerslot] = 0x80;
+  if (dxtriggerpressed(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)))
+    s.buttons[dxrighttriggerslot] = 0x80;
   unsigned hat = 0;
   if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP)) hat |= SDL_HAT_UP;
   if (SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) hat |= SDL_HAT_RIGHT;
@@ -113,12 +133,20 @@ bool dxkey(int scancode) {
   return result;
 }
 
+bool dxkeytake(int scancode) {
+  if (scancode < 0 || scancode > 255) return false;
+  const bool pressed = (untakenPresses[scancode] & 0x80) != 0;
+  untakenPresses[scancode] = 0;
+  return pressed;
+}
+
 bool dxopeninput() {
   // One pass of pump and polls, not a wait: the window system needs no time to settle before
   // the keyboard is read, and a wait here would hold back the first frame by as much.
   dxwait(0);
   std::memset(dxkeystate, 0, sizeof dxkeystate);
   std::memset(dxkeyhit, 0, sizeof dxkeyhit);
+  std::memset(untakenPresses, 0, sizeof untakenPresses);
   return true;
 }
 
@@ -129,6 +157,7 @@ void forgetPointer() {
   dxplatform.pointer = BufferPoint{};
   dxplatform.pointerinwindow = false;
   std::memset(dxplatform.buttons, 0, sizeof dxplatform.buttons);
+  std::memset(dxplatform.pressed, 0, sizeof dxplatform.pressed);
   dxplatform.wheelaccumulator = 0;
 }
 }  // namespace
@@ -142,6 +171,7 @@ void dxcloseinput() {
   std::memset(dxplatform.devicekeys, 0, sizeof dxplatform.devicekeys);
   std::memset(dxkeystate, 0, sizeof dxkeystate);
   std::memset(dxkeyhit, 0, sizeof dxkeyhit);
+  std::memset(untakenPresses, 0, sizeof untakenPresses);
   forgetPointer();
 }
 
@@ -150,10 +180,12 @@ void dxpollkeys() {
   if (!p.focus) {
     std::memset(dxkeyhit, 0, sizeof dxkeyhit);
     std::memset(dxkeystate, 0, sizeof dxkeystate);
+    std::memset(untakenPresses, 0, sizeof untakenPresses);
     p.keys.count = 0;
     return;
   }
   dxapplykeys(p.keys, p.devicekeys, dxkeystate, dxkeyhit);
+  for (int i = 0; i < 256; ++i) untakenPresses[i] |= dxkeyhit[i];
 }
 
 void dxpollmouse() {
@@ -165,6 +197,10 @@ void dxpollmouse() {
   sample.left = p.buttons[0];
   sample.middle = p.buttons[1];
   sample.right = p.buttons[2];
+  sample.leftpressed = p.pressed[0];
+  sample.middlepressed = p.pressed[1];
+  sample.rightpressed = p.pressed[2];
+  std::memset(p.pressed, 0, sizeof p.pressed);
   dxmousestep(dxmouse, sample, p.focus, p.wheelaccumulator);
   if (!p.focus || !p.pointerinwindow) return;
   if (sample.inside && dxstate.dxhittest == 1) dxapplycursor(dxmouse.shown ? dxcurrentcursor() : nullptr);

@@ -14,6 +14,12 @@ extern uint8_t dxkeyhit[256];
 // hides the mouse cursor (dxkeyseen). Codes outside 0..255 read false.
 bool dxkey(int scancode);
 
+// True when the key went down at any keyboard poll since dxkeytake last took it, however many
+// polls came between: the waits and fades poll at every pass and each poll clears dxkeyhit,
+// so a tap made while nobody read the keys would be lost. Takes the press; the cursor is left
+// alone (dxkey hides it). Presses made while the window was not in front are not kept.
+bool dxkeytake(int scancode);
+
 // The mouse, in back-buffer pixels (0..dxwidth-1, 0..dxheight-1 over the picture) whatever
 // the window's scaling.
 struct DxMouse {
@@ -33,7 +39,10 @@ struct JoyState {
   int32_t rz = 0;        // right trigger (pads) or sixth axis
   int32_t slider[2] = {0, 0};
   uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // 1/100 degree, centred = ~0
-  uint8_t buttons[32] = {};  // 0x80 pressed; pads: A, B, X, Y, Back, Guide, Start, stick presses, shoulders
+  // 0x80 pressed. Pads: 0 A, 1 B, 2 X, 3 Y, 4 and 5 the shoulders, 6 Back, 7 Start, 8 and 9
+  // the stick presses, 10 Guide, 11 and 12 the triggers past half way, 13 and up the rest;
+  // plain joysticks: their own numbering.
+  uint8_t buttons[32] = {};
 };
 static_assert(sizeof(JoyState) == 80, "JoyState keeps the 80-byte layout");
 

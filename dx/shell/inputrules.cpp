@@ -1,4 +1,4 @@
-// The input decisions: keyboard buffer, mouse poll, joystick ranges.
+// The input decisions: keyboard buffer, mouse poll, joystick ranges, controller buttons.
 #include "dx/shell/inputrules.h"
 
 #include <cstring>
@@ -38,12 +38,12 @@ void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& 
   mouse.y = pointer.y;
   if (pointer.inside) {
     const bool wasLeft = mouse.left, wasMiddle = mouse.middle, wasRight = mouse.right;
-    mouse.left = pointer.left;
-    mouse.middle = pointer.middle;
-    mouse.right = pointer.right;
-    mouse.leftclick = mouse.left && !wasLeft;
-    mouse.middleclick = mouse.middle && !wasMiddle;
-    mouse.rightclick = mouse.right && !wasRight;
+    mouse.left = pointer.left || pointer.leftpressed;
+    mouse.middle = pointer.middle || pointer.middlepressed;
+    mouse.right = pointer.right || pointer.rightpressed;
+    mouse.leftclick = pointer.leftpressed || (mouse.left && !wasLeft);
+    mouse.middleclick = pointer.middlepressed || (mouse.middle && !wasMiddle);
+    mouse.rightclick = pointer.rightpressed || (mouse.right && !wasRight);
     mouse.wheel = wheelaccumulator;
   } else {
     // Outside: a press that began inside ends at its release; presses outside never count.
@@ -54,6 +54,28 @@ void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& 
     mouse.wheel = 0;
   }
   wheelaccumulator = 0;
+}
+
+int dxpadbuttonslot(PadButton button) {
+  static constexpr int slots[static_cast<int>(PadButton::count)] = {
+      0,   // A
+      1,   // B
+      2,   // X
+      3,   // Y
+      6,   // Back
+      10,  // Guide
+      7,   // Start
+      8,   // left stick press
+      9,   // right stick press
+      4,   // left shoulder
+      5,   // right shoulder
+      -1, -1, -1, -1,  // D-pad
+      13,  // Misc1
+      14, 15, 16, 17,  // paddles 1 to 4
+      18,  // touchpad
+  };
+  const int index = static_cast<int>(button);
+  return index >= 0 && index < static_cast<int>(PadButton::count) ? slots[index] : -1;
 }
 
 int32_t dxjoyaxis(int raw) {

@@ -33,11 +33,33 @@ struct PointerSample {
   int x = 0, y = 0;  // back-buffer pixels
   bool inside = false;  // over the picture in the window
   bool left = false, middle = false, right = false;  // buttons held now
+  // The button went down over the picture since the previous poll, even if it is up again
+  // (a tap shorter than a frame).
+  bool leftpressed = false, middlepressed = false, rightpressed = false;
 };
 
 // One mouse poll: focus rule, shown on movement, clicks and wheel only over the picture,
-// a press that began inside ends at its release outside. wheelaccumulator is emptied.
+// a press that began inside ends at its release outside. A press seen since the previous poll
+// reads as held and as a click for this poll, as a key's press does. wheelaccumulator is
+// emptied.
 void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& wheelaccumulator);
+
+// A game controller's buttons, in SDL's numbering (SDL_GameControllerButton).
+enum class PadButton : int {
+  a, b, x, y, back, guide, start, leftstick, rightstick, leftshoulder, rightshoulder,
+  dpadup, dpaddown, dpadleft, dpadright, misc1, paddle1, paddle2, paddle3, paddle4, touchpad,
+  count
+};
+
+// The JoyState button a controller's button lands on: 0 A, 1 B, 2 X, 3 Y, 4 left shoulder,
+// 5 right shoulder, 6 Back, 7 Start, 8 and 9 the stick presses (0 to 9: what a game reads as
+// "confirm"), 10 Guide, 13 and up Misc1, the paddles and the touchpad; -1 for the D-pad,
+// which is read as the hat and the stick.
+int dxpadbuttonslot(PadButton button);
+// The triggers, pressed past half way, land on buttons 11 (left) and 12 (right).
+inline constexpr int dxlefttriggerslot = 11, dxrighttriggerslot = 12;
+// A trigger's SDL value (0 released .. 32767 fully pressed) is past half way.
+inline bool dxtriggerpressed(int raw) { return raw > 16383; }
 
 // An SDL axis value (-32768..32767) to -10000..10000 with the dead zone of 500.
 int32_t dxjoyaxis(int raw);

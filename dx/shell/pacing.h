@@ -21,6 +21,11 @@ TickAction dxtickdecide(PacerState& pacer, int rate, uint32_t nowus, uint32_t no
 // Signed distance from now to a due time on a wrapping 32-bit clock (positive = not yet due).
 inline int32_t dxuntil(uint32_t due, uint32_t now) { return static_cast<int32_t>(due - now); }
 
+// Time still to wait in dxtick for the step due at `due`: none once the schedule has been
+// dropped (due 0, which a repaint sets while dxtick waits), whatever the clock reads; else the
+// signed distance. As a distance, 0 would read as due in the future for half of every wrap.
+inline int32_t dxwaitleft(uint32_t due, uint32_t now) { return due == 0 ? 0 : dxuntil(due, now); }
+
 // How long to sleep before the next pump pass while waiting, with remaining = the time still
 // to wait in the clock's units and slice = one sleep in the same units: one slice while more
 // than two slices remain, else 0 (pump and yield, so the due time is met exactly).

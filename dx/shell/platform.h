@@ -35,6 +35,7 @@ struct ShellPlatform {
   bool pointerinwindow = false;
   BufferPoint pointer;
   bool buttons[3] = {};  // left, middle, right
+  bool pressed[3] = {};  // went down over the picture since the last mouse poll
   int wheelaccumulator = 0;
 
   KeyBuffer keys;

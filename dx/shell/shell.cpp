@@ -280,6 +280,8 @@ void dxhandleevent(const ShellEvent& event) {
       if (event.code >= 1 && event.code <= 3) {
         const bool down = event.kind == ShellEventKind::buttondown;
         p.buttons[event.code - 1] = down;
+        // Kept for the next poll, so that a tap between two polls is not lost.
+        if (down && p.pointerinwindow && p.pointer.inside) p.pressed[event.code - 1] = true;
         if (down && !dxmouse.shown) {  // a click in the window puts the mouse in use
           dxmouse.shown = true;
           if (dxstate.dxhittest == 1) dxapplycursor(dxcurrentcursor());

@@ -47,6 +47,7 @@ ShellEvent toShell(const ScriptEvent& e) {
     case ScriptKind::minimise: out.kind = ShellEventKind::minimise; break;
     case ScriptKind::restore: out.kind = ShellEventKind::restore; break;
     case ScriptKind::close: out.kind = ShellEventKind::close; break;
+    case ScriptKind::expose: out.kind = ShellEventKind::expose; break;
   }
   return out;
 }
@@ -63,6 +64,7 @@ constexpr Verb verbs[] = {
     {"leave", ScriptKind::leave, 0},     {"focuslost", ScriptKind::focuslost, 0},
     {"focusgained", ScriptKind::focusgained, 0}, {"minimise", ScriptKind::minimise, 0},
     {"restore", ScriptKind::restore, 0}, {"close", ScriptKind::close, 0},
+    {"expose", ScriptKind::expose, 0},
 };
 
 bool readNumber(std::istringstream& in, long& value) {

@@ -35,6 +35,7 @@ enum class ScriptKind {
   minimise,     // the window was minimised
   restore,      // the window was restored
   close,        // a close request (the window's close button, Alt+F4)
+  expose,       // the window system asks for a repaint (uncovered, restored, workspace back)
 };
 
 struct ScriptEvent {
@@ -95,6 +96,7 @@ bool dxtestscriptdone();
 //   <ms> keydown <code>     <ms> keyup <code>       (code decimal or 0x hex)
 //   <ms> move <x> <y>       <ms> down left|middle|right    <ms> up left|middle|right
 //   <ms> wheel <units>      <ms> leave | focuslost | focusgained | minimise | restore | close
+//   <ms> expose
 // False with a message naming the line when the text is not of this form.
 bool dxparsescript(const std::string& text, std::vector<ScriptEvent>& events, std::string* error);
 

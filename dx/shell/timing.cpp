@@ -44,9 +44,10 @@ bool dxtick(int rate) {
     case TickAction::draw:
       return true;
     case TickAction::waitthendraw:
-      // The due time compares as a signed distance, so a wrap of the clock never stalls.
-      for (int32_t left = dxuntil(dxpacer.nextdue, dxclock()); left > 0;
-           left = dxuntil(dxpacer.nextdue, dxclock())) {
+      // The due time compares as a signed distance, so a wrap of the clock never stalls; a
+      // repaint during the wait drops the schedule, which ends the wait at once.
+      for (int32_t left = dxwaitleft(dxpacer.nextdue, dxclock()); left > 0;
+           left = dxwaitleft(dxpacer.nextdue, dxclock())) {
         // While the due time is far, wait for events until just before it (an event ends the
         // wait and is pumped at once, so input stays live), then sleep the rest in one go:
         // waking every millisecond to pump, or spinning on the pump for the last stretch,

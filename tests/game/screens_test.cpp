@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "dx/midi/output.h"
 #include "dx/shell/testmode.h"
 #include "game/board_draw.h"
 #include "game/climb.h"
@@ -258,6 +260,110 @@ TEST(BoardDrawing, RepaintsOnlyWhatIsOutOfDateAndDrawsMovingThingsWithTheLowerRo
   expectScenario(scenario);
 }
 
+// Two crystals with plain floor above them.
+const char* const twoCrystalFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..C.......M....C..W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "W..................W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+// The crystal's pictures reach 16 pixels into the cell above; its glow is translucent.
+struct CrystalArea {
+  int x, top;  // screen position of the pictures' top-left corner
+  uint32_t pixel(int px, int py) const { return screenPixel(x + px, top + py); }
+};
+CrystalArea crystalArea(int cx, int cy) { return {32 * cx, 32 + 32 * cy - 16}; }
+
+// Both crystals' areas show the same pixels.
+void requireSameArea(const CrystalArea& a, const CrystalArea& b, const std::string& when) {
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 32; ++x)
+      require(a.pixel(x, y) == b.pixel(x, y),
+              when + ": the crystals' areas differ at " + std::to_string(x) + "," + std::to_string(y));
+}
+
+// Pixels of the pictures where the glow shows over what lies beneath: the glow there and the
+// crystal not, in the part over the cell above (rows 0 to 15) or over the crystal's own floor.
+std::vector<std::pair<int, int>> glowOnlyPixels(int fromRow, int toRow) {
+  std::vector<std::pair<int, int>> found;
+  for (int y = fromRow; y < toRow; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (picturePixel(picCrystal1, x, y) != 0 && picturePixel(picCrystal2, x, y) == 0)
+        found.push_back({x, y});
+  return found;
+}
+
+TEST(BoardDrawing, TheCrystalsGlowNeverPilesUpOverTheCellAbove) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({twoCrystalFloor}, "two.flr");
+    setupFloor(1);
+    dx::dxclear(0);
+    resetBoardPhases();
+    drawBoard(board);
+    const auto above = glowOnlyPixels(0, 16);
+    require(!above.empty(), "the glow reaches past the crystal into the cell above");
+    // Crystal B's cell above is marked every frame, so it is painted afresh under the glow;
+    // crystal A's is left to drawBoard. Both must show the same at every strength.
+    const CrystalArea a = crystalArea(3, 6), b = crystalArea(16, 6);
+    std::vector<int> strengths;
+    for (int frame = 0; frame < 150; ++frame) {
+      dx::dxvirtualclock().advance(16 * 1000000ull);
+      board.dirty[5][16] = 1;
+      drawBoard(board);
+      requireSameArea(a, b, "frame " + std::to_string(frame));
+      strengths.push_back(glowStrength(static_cast<int>(dx::dxtimems() % 2000)));
+    }
+    // The frames went through the whole pulse.
+    require(*std::min_element(strengths.begin(), strengths.end()) < 5 &&
+                *std::max_element(strengths.begin(), strengths.end()) > 95,
+            "the glow rose and fell");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+TEST(BoardDrawing, TheEndingsGlowIsDrawnOverAFreshCopyOfWhatLiesUnderIt) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({twoCrystalFloor}, "two.flr");
+    setupFloor(1);
+    dx::dxclear(0);
+    drawBoard(board);
+    // Crystal B is painted by hand each time: the floor under and above it, the crystal, the
+    // glow. Crystal A by drawCrystalGlow, over and over at changing strengths.
+    const CrystalArea a = crystalArea(3, 6), b = crystalArea(16, 6);
+    for (int step = 0; step < 80; ++step) {
+      const int strength = (step * 37) % 101;
+      dx::dxput(picture(picFloor), b.x, b.top - 16);
+      dx::dxput(picture(picFloor), b.x, b.top + 16);
+      dx::dxput(picture(picCrystal2), b.x, b.top);
+      dx::dxputalpha(picture(picCrystal1), b.x, b.top, strength);
+      drawCrystalGlow(board, 3, 6, strength);
+      requireSameArea(a, b, "strength " + std::to_string(strength));
+    }
+    // Nothing outside the crystal's pictures is touched.
+    const uint32_t mark = dx::dxrgb(255, 0, 255);
+    dx::dxfill(a.x - 32, a.top - 16, 96, 80, mark);
+    drawCrystalGlow(board, 3, 6, 50);
+    require(screenPixel(a.x - 1, a.top + 20) == mark && screenPixel(a.x + 32, a.top + 20) == mark &&
+                screenPixel(a.x + 5, a.top - 1) == mark && screenPixel(a.x + 5, a.top + 48) == mark,
+            "the pixels around the crystal's pictures stay");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 TEST(TitleScreen, AOneFloorSetStartsPlayAtOnce) {
   auto scenario = [=] {
     startSession(16);
@@ -296,6 +402,21 @@ TEST(TitleScreen, MenuSkipsGreyItemsBothWays) {
     require(brightness(at(first.data(), 300, 123)) > brightness(at(second.data(), 300, 123)) + 60,
             "item 0 highlighted at first");
     require(at(first.data(), 300, 183) == at(second.data(), 300, 183), "grey item 1 never lit");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+TEST(TitleScreen, AQuickClickOnExitEndsTheProgram) {
+  auto scenario = [=] {
+    startSession(16);
+    loadSet({stuckFloor, stuckFloor, stuckFloor}, "three.flr");
+    // The pointer on the last item, then a tap whose press and release come between two frames.
+    dx::dxtestscript({{startTime + 1000, dx::ScriptKind::mousemove, 0, 320, 330},
+                      {startTime + 1500, dx::ScriptKind::buttondown, 1, 0, 0},
+                      {startTime + 1500, dx::ScriptKind::buttonup, 1, 0, 0}});
+    require(runToEnd([] { titleScreen(); }) == 0, "the program ended with status 0");
+    require(now() < 3000, "ended by the click, at " + std::to_string(now()));
     std::_Exit(0);
   };
   expectScenario(scenario);
@@ -450,6 +571,71 @@ struct ClimbWatch {
   }
 };
 
+// Songs started in the middle of a screen are followed by the pauses a MIDI device needs
+// after its reset messages, though the synthesizer (an output that needs none) is in use: the
+// tower map starts 0.2 s after its song, the title card holds 1.2 s, the ending's tower shows
+// 0.2 s after its song. Each case: the screens to run, and what the songs are.
+TEST(MusicTiming, ScreensThatStartASongKeepTheirPace) {
+  struct Case {
+    const char* what;
+    bool tower;          // the built-in tower: its map before each floor
+    int cardSong;        // which song (0, 1) the title card starts
+  };
+  const Case cases[] = {{"the tower map and the title card", true, 1},
+                        {"the title card and the ending", false, 0}};
+  for (const Case& c : cases) {
+    auto scenario = [&] {
+      struct Immediate final : dx::RecordingMidiOutput {
+        uint32_t settleMs() const override { return 0; }
+      };
+      static Immediate output;
+      dx::dxsetmidioutput(&output);
+      startSession(32);
+      std::vector<uint32_t> presents;  // the millisecond clock at each present
+      if (c.tower) {
+        loadSet({stuckFloor, stuckFloor}, "");
+        ClimbWatch watch;
+        watch.skyColour = dx::dxreadpixel(*dx::dxsurfacepicture(picture(picTowerBg2)), 2, 2) & 0xFFFFFF;
+        watch.onMap = [] { pressNow(50, key::returnKey); };
+        watch.onCard = [] { pressNow(3000, key::f2); };
+        onFrame = [&, watch](const uint32_t* xrgb) mutable {
+          presents.push_back(dx::dxtimems());
+          watch.see(xrgb);
+        };
+        require(runToEnd([] { climbTower(); }) == 0, "F2 ended the climb");
+      } else {
+        loadSet({crystalFloor}, "crystal.flr");
+        std::vector<dx::ScriptEvent> script;
+        press(script, 3000, key::right, 200);
+        script.push_back({startTime + 100000, dx::ScriptKind::keydown, key::returnKey, 0, 0});
+        dx::dxtestscript(script);
+        onFrame = [&](const uint32_t*) { presents.push_back(dx::dxtimems()); };
+        require(runToEnd([] { climbTower(); }) == 0, "the ending ended the program");
+      }
+      // Each song begins with the GM System On message, which the pauses follow.
+      std::vector<uint32_t> songs;
+      for (const auto& e : output.entries())
+        if (e.kind == dx::RecordingMidiOutput::Kind::longmsg && e.bytes.size() == 6) songs.push_back(e.ms);
+      require(songs.size() == 2, std::string(c.what) + ": two songs, got " + std::to_string(songs.size()));
+      for (size_t i = 0; i < songs.size(); ++i) {
+        const auto next = std::upper_bound(presents.begin(), presents.end(), songs[i]);
+        require(next != presents.end(), "a frame after each song");
+        const uint32_t after = *next - songs[i];
+        require(after >= 200 && after < 240,
+                std::string(c.what) + ": the next frame " + std::to_string(after) + " ms after song " +
+                    std::to_string(i));
+        if (static_cast<int>(i) != c.cardSong) continue;
+        require(next != presents.begin(), "the card shown before its song");
+        const uint32_t held = *next - *(next - 1);
+        require(held >= 1200 && held < 1240, "the card held " + std::to_string(held) + " ms");
+      }
+      std::_Exit(0);
+    };
+    SCOPED_TRACE(c.what);
+    expectScenario(scenario);
+  }
+}
+
 TEST(Climb, RetryShowsTheTitleCardAgainWithoutTheTowerMap) {
   auto scenario = [=] {
     startSession(32);
@@ -547,6 +733,62 @@ TEST(Climb, F8InPlayGoesBackToTheTitle) {
     std::_Exit(0);
   };
   expectScenario(scenario);
+}
+
+// The frame keys tapped while the title card holds (a wait that reads the keyboard without
+// the frame routine) act at the next frame.
+TEST(ServiceFrame, FrameKeysTappedDuringTheTitleCardsHoldAct) {
+  enum class Outcome { title, end, screenSwitch };
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // pressed in this order, released together
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"F8", {key::f8}, Outcome::title},
+      {"F2", {key::f2}, Outcome::end},
+      {"F4", {key::f4}, Outcome::screenSwitch},
+      {"Alt+Return", {key::leftAlt, key::returnKey}, Outcome::screenSwitch},
+      {"right Alt+keypad Enter", {key::rightAlt, key::padEnter}, Outcome::screenSwitch},
+  };
+  for (const Case& c : cases) {
+    auto scenario = [&] {
+      startSession(16);
+      loadSet({stuckFloor, stuckFloor}, "two.flr");
+      ClimbWatch watch;
+      uint32_t cardAt = 0;
+      watch.onCard = [&] {
+        // The card has faded in; its hold of a second begins.
+        cardAt = now();
+        const uint32_t t = dx::dxtestnow() + 300;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+          dx::dxtestpush({t + static_cast<uint32_t>(i), dx::ScriptKind::keydown, c.keys[i], 0, 0});
+        for (int code : c.keys) dx::dxtestpush({t + 40, dx::ScriptKind::keyup, code, 0, 0});
+      };
+      onFrame = [&](const uint32_t* xrgb) {
+        watch.see(xrgb);
+        if (dx::dxstate.dxfullscreen) {
+          require(c.outcome == Outcome::screenSwitch, std::string(c.what) + " switched the display");
+          require(now() - cardAt < 2000, std::string(c.what) + " switched at the card's end");
+          std::_Exit(0);
+        }
+      };
+      bool backToTitle = false;
+      int status = -1;
+      try {
+        status = runToEnd([] { climbTower(); });
+      } catch (const reboot_exception&) {
+        backToTitle = true;
+      }
+      require(watch.cards == 1 && now() - cardAt < 2000,
+              std::string(c.what) + " acted at the card's end, at " + std::to_string(now() - cardAt));
+      require(c.outcome == Outcome::title ? backToTitle : status == 0,
+              std::string(c.what) + " went back to the title or ended the program");
+      std::_Exit(0);
+    };
+    SCOPED_TRACE(c.what);
+    expectScenario(scenario);
+  }
 }
 
 TEST(ServiceFrame, HoldingF4SwitchesTheDisplayOnceAndKeepsThePicture) {
@@ -1079,6 +1321,7 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
 
+
 // English menus: each item is drawn in English, inside the frame of its highlight bars, at
 // the width the font gives it. The bars of item i frame x 100..539 and rows top..top + 59.
 class EnglishMenus : public ::testing::TestWithParam<int> {};
@@ -1183,5 +1426,124 @@ TEST_P(TextsFitTheirPlaces, TowerLabelAndRollLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextsFitTheirPlaces, ::testing::Values("", "en_US.UTF-8"));
+
+// The ending's crystal glows at the phase the board's crystal had, and its glow never piles up
+// over the cell above. Each frame's glow strength is read from a pixel where the crystal and
+// the glow overlap (the crystal is put afresh there every frame).
+TEST(EndingGlow, StartsWhereTheBoardLeftOffAndLeavesTheCellAboveClean) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({crystalFloor}, "crystal.flr");
+    // The probes: q, the crystal and its glow both opaque and far apart in colour; g, the glow
+    // alone over the cell above, far from the floor's colour there.
+    auto distance = [](uint32_t p, uint32_t q) {
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        d += std::abs(int(p >> shift & 255) - int(q >> shift & 255));
+      return d;
+    };
+    std::pair<int, int> q{-1, -1}, g{-1, -1};
+    int qBest = -1, gBest = -1;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const uint32_t c1 = picturePixel(picCrystal1, x, y), c2 = picturePixel(picCrystal2, x, y);
+        if (c1 && c2 && distance(c1, c2) > qBest) qBest = distance(c1, c2), q = {x, y};
+        if (y < 16 && c1 && !c2 && distance(c1, picturePixel(picFloor, x, y + 16)) > gBest)
+          gBest = distance(c1, picturePixel(picFloor, x, y + 16)), g = {x, y};
+      }
+    require(qBest > 60 && gBest > 60, "probe pixels found");
+    // What both probes show at each strength, drawn as the board draws a crystal.
+    std::vector<uint32_t> qAt(101), gAt(101);
+    for (int strength = 0; strength <= 100; ++strength) {
+      dx::dxput(picture(picFloor), 0, 0);
+      dx::dxput(picture(picFloor), 0, 32);
+      dx::dxput(picture(picCrystal2), 0, 16);
+      dx::dxputalpha(picture(picCrystal1), 0, 16, strength);
+      qAt[strength] = screenPixel(q.first, 16 + q.second);
+      gAt[strength] = screenPixel(g.first, 16 + g.second);
+    }
+    dx::dxclear(0);
+    auto strengthsOf = [&](uint32_t qColour) {
+      std::vector<int> found;
+      for (int strength = 0; strength <= 100; ++strength)
+        if ((qAt[strength] & 0xFFFFFF) == (qColour & 0xFFFFFF)) found.push_back(strength);
+      return found;
+    };
+
+    std::vector<dx::ScriptEvent> script;
+    press(script, 3000, key::right, 200);
+    dx::dxtestscript(script);
+    const CrystalArea area = crystalArea(10, 6);
+    struct Frame {
+      uint32_t at, q, g, far;
+    };
+    std::vector<Frame> frames;
+    onFrame = [&](const uint32_t* xrgb) {
+      frames.push_back({now(), at(xrgb, area.x + q.first, area.top + q.second),
+                        at(xrgb, area.x + g.first, area.top + g.second), at(xrgb, 40, 100)});
+      // The white flash ends in a white screen.
+      if (frames.back().far == 0xFFFFFF) {
+        // The last board frame before the music's fade (a second without frames), then the
+        // glow until the flash begins to brighten the screen.
+        size_t first = 0;
+        for (size_t i = 1; i < frames.size(); ++i)
+          if (frames[i].at - frames[i - 1].at >= 900) first = i;
+        require(first > 0, "the board, then the music's fade");
+        while (frames.back().far != frames[first].far) frames.pop_back();
+        require(frames.size() - first > 600, "the glow's frames seen");
+        const std::vector<int> board = strengthsOf(frames[first - 1].q);
+        const std::vector<int> glow = strengthsOf(frames[first].q);
+        require(!board.empty() && !glow.empty(), "the strengths read");
+        require(std::abs(board.front() - 50) > 20, "the board's crystal far from half strength");
+        require(std::abs(glow.front() - board.front()) <= 3,
+                "the glow goes on at " + std::to_string(board.front()) + ", not at " +
+                    std::to_string(glow.front()));
+        // Over the cell above, every frame shows the glow of that frame over the floor. (The
+        // last frame puts the crystal alone over the glow of strength 2.)
+        for (size_t i = first; i < frames.size(); ++i) {
+          bool shown = false;
+          for (int strength : strengthsOf(frames[i].q))
+            for (int near = std::max(0, strength - 2); near <= std::min(100, strength + 2); ++near)
+              shown = shown || (gAt[near] & 0xFFFFFF) == frames[i].g;
+          require(shown, "frame " + std::to_string(i - first) + " of the glow: the cell above is clean");
+        }
+        std::_Exit(0);
+      }
+    };
+    titleScreen();
+    runToEnd([] { climbTower(); });
+    require(false, "the white flash came");
+  };
+  expectScenario(scenario);
+}
+
+TEST(EndingKeys, F2TappedInTheWaitAfterTheWhiteFlashEndsTheProgram) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({crystalFloor}, "crystal.flr");
+    std::vector<dx::ScriptEvent> script;
+    press(script, 3000, key::right, 200);
+    dx::dxtestscript(script);
+    uint32_t whiteAt = 0;
+    onFrame = [&](const uint32_t* xrgb) {
+      const bool white = at(xrgb, 0, 0) == 0xFFFFFF && at(xrgb, 639, 479) == 0xFFFFFF &&
+                         at(xrgb, 320, 240) == 0xFFFFFF;
+      if (white && whiteAt == 0) {
+        // The screen is white: two seconds of waiting follow, then pictures without the
+        // frame routine until the roll.
+        whiteAt = now();
+        pressNow(500, key::f2, 40);
+      }
+    };
+    titleScreen();
+    const int status = runToEnd([] { climbTower(); });
+    require(whiteAt != 0, "the white flash was seen");
+    require(status == 0, "F2 ended the program");
+    require(now() - whiteAt < 60000, "ended before the roll had run, at " + std::to_string(now() - whiteAt));
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
 
 }  // namespace

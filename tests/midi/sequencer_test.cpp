@@ -142,6 +142,40 @@ TEST_F(Sequencer, AnOutputThatSettlesAtOnceIsNotWaitedFor) {
   dxsetmidioutput(&out);
 }
 
+// A least reset pause keeps a screen's pace where the output itself needs none, and adds
+// nothing where the output already waits as long; a resume is no reset and stays unpaused.
+TEST_F(Sequencer, ALeastResetPauseLengthensOnlyShorterPauses) {
+  struct Settling final : RecordingMidiOutput {
+    uint32_t ms = 0;
+    uint32_t settleMs() const override { return ms; }
+  } output;
+  dxsetmidioutput(&output);
+  song("A", {longNote()});
+  const std::pair<uint32_t, uint32_t> cases[] = {{0, 100}, {100, 100}, {150, 150}};  // needs, pause
+  for (const auto& [needs, pause] : cases) {
+    output.ms = needs;
+    dxmidisetresetpause(100);
+    output.clear();
+    const uint32_t start = clock.now();
+    withThreadFree([] { dxmidiplay("A", nullptr); });
+    dxmidisetresetpause(0);
+    const std::vector<Entry> e = output.entries();
+    ASSERT_GE(e.size(), 2u) << needs;
+    const Entry& gm = e[e.size() - 2];
+    const Entry& gs = e[e.size() - 1];
+    ASSERT_EQ(gs.bytes.size(), 11u) << needs;  // the GS Reset came last
+    EXPECT_EQ(gs.ms - gm.ms, pause) << needs;
+    EXPECT_EQ(clock.now() - start, 2 * pause) << needs;
+  }
+  output.ms = 0;
+  withThreadFree([] { dxmidisuspend(); });
+  const uint32_t before = clock.now();
+  dxmidiresume();
+  EXPECT_EQ(clock.now(), before);
+  withThreadFree([] { dxmidiclose(); });
+  dxsetmidioutput(&out);
+}
+
 TEST_F(Sequencer, PositionAdvancesByTheMeasuredTimeAtTheTempoInForce) {
   struct Case {
     uint32_t tempo;  // 0: no Set Tempo in the song

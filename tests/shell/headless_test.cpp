@@ -181,6 +181,40 @@ TEST_F(Shell, PacerAcrossTheWrapOfTheMicrosecondClock) {
   EXPECT_LE(took, 11u * 16666u + 5000u + 2000u);
 }
 
+TEST_F(Shell, PacerARepaintWhileWaitingEndsTheWaitAtAnyClockValue) {
+  start();
+  // One scheduled step, then a wait for the next in which the window is exposed: the repaint
+  // drops the schedule, and the wait must end at once whatever the microsecond count reads.
+  uint32_t repaintedAt = 0;
+  bool watching = false;
+  dxtestonpresent([&](const uint32_t*, int, int) {
+    if (watching) repaintedAt = dxclock();
+  });
+  auto waitWithRepaint = [&](uint32_t startTotal) {
+    dxpacer.nextdue = 0;
+    clock().advanceus(static_cast<uint32_t>(startTotal - dxclock()));
+    EXPECT_TRUE(dxtick(60));
+    dxpoll();
+    dxtestscript({{dxtestnow() + 5, ScriptKind::expose}});
+    watching = true;
+    const uint64_t before = clock().nanoseconds();
+    EXPECT_TRUE(dxtick(60));
+    watching = false;
+    return (clock().nanoseconds() - before) / us;
+  };
+  // Where the repaint comes, counted from the start of a step.
+  const uint32_t base = 1000000;
+  waitWithRepaint(base);
+  ASSERT_NE(repaintedAt, 0u) << "the expose repainted the window";
+  const uint32_t offset = repaintedAt - base;
+  for (uint32_t total : {0u, 0x7FFFFFFFu, 0x80000000u, 0x801EC0A8u, 0xFFFFFFFFu}) {
+    const uint64_t waited = waitWithRepaint(total - offset);
+    EXPECT_EQ(repaintedAt, total) << "the repaint came at the count under test";
+    EXPECT_LE(waited, 16666u) << std::hex << total;
+    EXPECT_EQ(dxpacer.nextdue, 0u);
+  }
+}
+
 TEST_F(Shell, PacerSlowFramesSkipTwoOfThreeAndKeepSixtyStepsASecond) {
   start();
   const uint64_t begin = clock().nanoseconds();
@@ -243,6 +277,34 @@ TEST_F(Shell, WaitsOfZeroOrLessMakeOnePass) {
     dxtestscript({{dxtestnow(), ScriptKind::keyup, 0x1C}});
     dxwait(0);
   }
+}
+
+TEST_F(Shell, APressDuringAWaitIsKeptUntilTaken) {
+  start();
+  const uint32_t t = dxtestnow();
+  dxtestscript({{t + 10, ScriptKind::keydown, 0x42}, {t + 20, ScriptKind::keyup, 0x42}});
+  dxwait(100);
+  EXPECT_FALSE(dxkey(0x42));  // the wait's later passes cleared the hit
+  EXPECT_TRUE(dxkeytake(0x42));
+  EXPECT_FALSE(dxkeytake(0x42));  // taken once
+  EXPECT_FALSE(dxkeytake(0x3D));  // never pressed
+  EXPECT_FALSE(dxkeytake(300));
+  // Pressed, then another window comes to the front before the press is taken: dropped.
+  dxtestscript({{dxtestnow(), ScriptKind::keydown, 0x3C}, {dxtestnow(), ScriptKind::keyup, 0x3C}});
+  dxpoll();
+  dxtestscript({{dxtestnow(), ScriptKind::focuslost}});
+  dxpoll();
+  dxtestscript({{dxtestnow(), ScriptKind::focusgained}});
+  dxpoll();
+  EXPECT_FALSE(dxkeytake(0x3C));
+  // A press seen by a plain poll is kept the same way, beside dxkey.
+  dxtestscript({{dxtestnow(), ScriptKind::keydown, 0x3E}});
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x3E));
+  EXPECT_TRUE(dxkeytake(0x3E));
+  dxpoll();
+  EXPECT_TRUE(dxkey(0x3E));  // still held
+  EXPECT_FALSE(dxkeytake(0x3E));
 }
 
 TEST_F(Shell, WaitsEndWhenTheMillisecondClockReachesTheDeadline) {
@@ -534,6 +596,31 @@ TEST_F(Shell, PressOutsideIsNoClickAndADragOutEndsAtTheRelease) {
   EXPECT_FALSE(dxmouse.left);
 }
 
+TEST_F(Shell, ATapBetweenTwoPollsIsSeenByTheNextPollOnly) {
+  start();
+  const uint32_t t = dxtestnow() + 1;
+  dxtestscript({{t, ScriptKind::mousemove, 0, 300, 200},
+                {t + 5, ScriptKind::buttondown, 1},
+                {t + 5, ScriptKind::buttonup, 1},  // a touchpad tap: down and up in one pass
+                {t + 20, ScriptKind::mousemove, 0, 700, 100},
+                {t + 25, ScriptKind::buttondown, 3},  // over the black bars: no click
+                {t + 25, ScriptKind::buttonup, 3}});
+  clock().advance(2 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.left);
+  clock().advance(10 * ms);
+  dxpoll();
+  EXPECT_TRUE(dxmouse.left);
+  EXPECT_TRUE(dxmouse.leftclick);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.left);
+  EXPECT_FALSE(dxmouse.leftclick);
+  clock().advance(20 * ms);
+  dxpoll();
+  EXPECT_FALSE(dxmouse.right);
+  EXPECT_FALSE(dxmouse.rightclick);
+}
+
 TEST_F(Shell, WheelNotchesAddUpBetweenPolls) {
   start();
   const uint32_t t = dxtestnow() + 1;
@@ -595,6 +682,113 @@ TEST_F(Shell, CursorResources) {
   EXPECT_EQ(dxloadcursor("CUR_NOSUCH"), nullptr);
   const unsigned char junk[] = {0, 0, 1, 0, 1, 0};
   EXPECT_EQ(dxloadcursorbytes(junk, sizeof junk), nullptr);
+}
+
+// ---- joysticks: SDL's virtual devices ----
+
+// The library started with one of SDL's virtual devices attached: one with every button and
+// axis of a game controller (SDL maps it as one, its buttons numbered as SDL's), or a plain
+// joystick with twelve buttons and no mapping.
+class VirtualJoystick : public Shell {
+ protected:
+  void SetUp() override {
+    Shell::SetUp();
+    // SDL drops joystick input while none of its windows has the keyboard focus, which a
+    // window of the dummy video driver never gets.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  }
+  void TearDown() override {
+    if (device_ >= 0) {
+      SDL_JoystickClose(joystick_);
+      SDL_JoystickDetachVirtual(device_);
+      SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    }
+    Shell::TearDown();
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+  }
+  // Starts the library and attaches the device; null (with a failed check) if SDL refuses.
+  SDL_Joystick* attach(bool controller) {
+    start();
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = controller ? SDL_CONTROLLER_AXIS_MAX : 2;
+    desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 12;
+    if (controller) {
+      desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+      desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    }
+    desc.name = controller ? "test pad" : "test stick";
+    device_ = SDL_JoystickAttachVirtualEx(&desc);
+    EXPECT_GE(device_, 0) << SDL_GetError();
+    if (device_ < 0) return nullptr;
+    EXPECT_EQ(SDL_IsGameController(device_), controller ? SDL_TRUE : SDL_FALSE);
+    joystick_ = SDL_JoystickOpen(device_);
+    EXPECT_NE(joystick_, nullptr) << SDL_GetError();
+    return joystick_;
+  }
+
+ private:
+  int device_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+TEST_F(Shell, JoysticksOutOfRangeReadAsNone) {
+  start();
+  for (int index : {-1, 16, 0}) {
+    JoyState s;
+    s.x = 5;
+    s.buttons[3] = 0x80;
+    s.pov[2] = 0;
+    EXPECT_FALSE(dxjoystick(index, &s)) << index;  // no device attached
+    EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(s.buttons[3], 0);
+    for (uint32_t hat : s.pov) EXPECT_EQ(hat, 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(VirtualJoystick, ControllerShouldersAndFaceButtonsLandOnTheConfirmButtons) {
+  SDL_Joystick* pad = attach(true);
+  ASSERT_NE(pad, nullptr);
+  struct Press {
+    SDL_GameControllerButton button;
+    int slot;
+  };
+  const Press presses[] = {
+      {SDL_CONTROLLER_BUTTON_A, 0},           {SDL_CONTROLLER_BUTTON_Y, 3},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5},
+      {SDL_CONTROLLER_BUTTON_START, 7},       {SDL_CONTROLLER_BUTTON_GUIDE, 10},
+  };
+  for (const Press& p : presses) {
+    SDL_JoystickSetVirtualButton(pad, p.button, 1);
+    JoyState s;
+    ASSERT_TRUE(dxjoystick(0, &s));
+    for (int b = 0; b < 32; ++b) EXPECT_EQ(s.buttons[b], b == p.slot ? 0x80 : 0) << p.slot << " " << b;
+    SDL_JoystickSetVirtualButton(pad, p.button, 0);
+  }
+  // The D-pad steers; the triggers count past half way (the device's axis runs -32768..32767).
+  SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 10000);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -10000);
+  JoyState s;
+  ASSERT_TRUE(dxjoystick(0, &s));
+  EXPECT_EQ(s.x, -10000);
+  EXPECT_EQ(s.pov[0], 27000u);
+  EXPECT_EQ(s.buttons[dxrighttriggerslot], 0x80);
+  EXPECT_EQ(s.buttons[dxlefttriggerslot], 0);
+  for (int b = 0; b < 10; ++b) EXPECT_EQ(s.buttons[b], 0) << b;
+}
+
+TEST_F(VirtualJoystick, APlainJoystickKeepsItsOwnButtonNumbers) {
+  SDL_Joystick* stick = attach(false);
+  ASSERT_NE(stick, nullptr);
+  SDL_JoystickSetVirtualButton(stick, 10, 1);
+  JoyState s;
+  ASSERT_TRUE(dxjoystick(0, &s));
+  EXPECT_EQ(s.buttons[10], 0x80);
+  EXPECT_EQ(s.buttons[5], 0);
 }
 
 // ---- the real event path: SDL events at a window scale of 2 ----

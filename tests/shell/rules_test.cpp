@@ -81,6 +81,17 @@ TEST(Pacing, DueTimesAcrossTheClockWrap) {
   EXPECT_LE(dxuntil(p.nextdue, p.nextdue + 1), 0);
 }
 
+TEST(Pacing, ADroppedScheduleEndsTheWaitAtAnyClockValue) {
+  // A repaint sets the due time to 0 while dxtick waits; read as a signed distance, 0 lies in
+  // the future for clock values past 2^31, which would hold the wait until the clock wraps.
+  for (uint32_t now : {0u, 0x7FFFFFFFu, 0x80000000u, 0x801EC0A8u, 0xFFFFFFFFu})
+    EXPECT_EQ(dxwaitleft(0, now), 0) << std::hex << now;
+  // A real due time still waits its distance, across the wrap too.
+  EXPECT_EQ(dxwaitleft(0x80000100u, 0x80000000u), 0x100);
+  EXPECT_EQ(dxwaitleft(0x00000010u, 0xFFFFFFF0u), 0x20);
+  EXPECT_EQ(dxwaitleft(0x80000000u, 0x80000100u), -0x100);
+}
+
 TEST(Pacing, SleepsOnlyWhileMoreThanTwoSlicesRemain) {
   EXPECT_EQ(dxsleepslices(5000, 1000), 1u);
   EXPECT_EQ(dxsleepslices(2001, 1000), 1u);
@@ -433,6 +444,51 @@ TEST(MousePoll, ClicksWheelAndTheOutsideRule) {
   EXPECT_EQ(wheel, 0);
 }
 
+TEST(MousePoll, APressSinceThePreviousPollCountsForOnePoll) {
+  struct Case {
+    const char* what;
+    bool heldBefore, heldNow, pressed, inside;
+    bool left, click;
+  };
+  const Case cases[] = {
+      {"a tap between two polls", false, false, true, true, true, true},
+      {"pressed and still held", false, true, true, true, true, true},
+      {"released and pressed again, held", true, true, true, true, true, true},
+      {"released and tapped again", true, false, true, true, true, true},
+      {"held all along", true, true, false, true, true, false},
+      {"released", true, false, false, true, false, false},
+      {"a tap, the pointer gone off the picture", false, false, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    DxMouse m;
+    m.x = m.y = 50;
+    m.left = c.heldBefore;
+    int wheel = 0;
+    PointerSample p;
+    p.x = p.y = 50;
+    p.inside = c.inside;
+    p.left = c.heldNow;
+    p.leftpressed = c.pressed;
+    dxmousestep(m, p, true, wheel);
+    EXPECT_EQ(m.left, c.left) << c.what;
+    EXPECT_EQ(m.leftclick, c.click) << c.what;
+    // The next poll sees only what is held then.
+    p.leftpressed = false;
+    dxmousestep(m, p, true, wheel);
+    EXPECT_EQ(m.left, c.heldNow && (c.inside || c.heldBefore)) << c.what << ", next poll";
+    EXPECT_FALSE(m.leftclick) << c.what << ", next poll";
+  }
+  // Each button has its own latch.
+  DxMouse m;
+  int wheel = 0;
+  PointerSample p;
+  p.inside = true;
+  p.middlepressed = p.rightpressed = true;
+  dxmousestep(m, p, true, wheel);
+  EXPECT_FALSE(m.left);
+  EXPECT_TRUE(m.middle && m.middleclick && m.right && m.rightclick);
+}
+
 TEST(MousePoll, WithoutFocusNothingCountsAndThePositionStays) {
   DxMouse m;
   m.x = 50, m.y = 60, m.left = true, m.wheel = 120, m.leftclick = true;
@@ -483,6 +539,37 @@ TEST(Joystick, HatsInHundredthsOfADegree) {
   EXPECT_EQ(dxjoyhat(4 | 8), 22500u);
   EXPECT_EQ(dxjoyhat(8), 27000u);
   EXPECT_EQ(dxjoyhat(1 | 8), 31500u);
+}
+
+TEST(Joystick, ControllerButtonsLandWhereTheGameReadsThem) {
+  const std::pair<PadButton, int> table[] = {
+      {PadButton::a, 0},          {PadButton::b, 1},          {PadButton::x, 2},
+      {PadButton::y, 3},          {PadButton::leftshoulder, 4}, {PadButton::rightshoulder, 5},
+      {PadButton::back, 6},       {PadButton::start, 7},      {PadButton::leftstick, 8},
+      {PadButton::rightstick, 9}, {PadButton::guide, 10},     {PadButton::misc1, 13},
+      {PadButton::paddle1, 14},   {PadButton::paddle2, 15},   {PadButton::paddle3, 16},
+      {PadButton::paddle4, 17},   {PadButton::touchpad, 18},  {PadButton::dpadup, -1},
+      {PadButton::dpaddown, -1},  {PadButton::dpadleft, -1},  {PadButton::dpadright, -1},
+  };
+  ASSERT_EQ(std::size(table), static_cast<size_t>(PadButton::count));
+  bool taken[32] = {};
+  taken[dxlefttriggerslot] = taken[dxrighttriggerslot] = true;
+  for (const auto& [button, slot] : table) {
+    EXPECT_EQ(dxpadbuttonslot(button), slot) << static_cast<int>(button);
+    if (slot < 0) continue;
+    ASSERT_LT(slot, 32);
+    EXPECT_FALSE(taken[slot]) << "two buttons on " << slot;
+    taken[slot] = true;
+  }
+  EXPECT_EQ(dxlefttriggerslot, 11);
+  EXPECT_EQ(dxrighttriggerslot, 12);
+  EXPECT_EQ(dxpadbuttonslot(PadButton::count), -1);
+  EXPECT_EQ(dxpadbuttonslot(static_cast<PadButton>(-1)), -1);
+  // Past half way: SDL reports a trigger from 0 to 32767.
+  EXPECT_FALSE(dxtriggerpressed(0));
+  EXPECT_FALSE(dxtriggerpressed(16383));
+  EXPECT_TRUE(dxtriggerpressed(16384));
+  EXPECT_TRUE(dxtriggerpressed(32767));
 }
 
 // ---- cursor files ----
@@ -559,10 +646,10 @@ TEST(Script, TextForm) {
   std::vector<ScriptEvent> events;
   std::string error;
   ASSERT_TRUE(dxparsescript("# a floor\n100 keydown 0xCB\n116 keyup 203\n\n200 move 320 240 # centre\n"
-                            "210 down left\n220 up right\n230 wheel -120\n300 focuslost\n400 close\n",
+                            "210 down left\n220 up right\n230 wheel -120\n300 focuslost\n350 expose\n400 close\n",
                             events, &error))
       << error;
-  ASSERT_EQ(events.size(), 8u);
+  ASSERT_EQ(events.size(), 9u);
   EXPECT_EQ(events[0].at, 100u);
   EXPECT_EQ(events[0].kind, ScriptKind::keydown);
   EXPECT_EQ(events[0].code, 0xCB);
@@ -575,7 +662,8 @@ TEST(Script, TextForm) {
   EXPECT_EQ(events[4].code, 3);
   EXPECT_EQ(events[5].code, -120);
   EXPECT_EQ(events[6].kind, ScriptKind::focuslost);
-  EXPECT_EQ(events[7].kind, ScriptKind::close);
+  EXPECT_EQ(events[7].kind, ScriptKind::expose);
+  EXPECT_EQ(events[8].kind, ScriptKind::close);
 }
 
 TEST(Script, MistakesNameTheirLine) {
