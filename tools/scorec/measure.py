@@ -27,7 +27,7 @@ game's settings (render.py), then measured:
 The last column names the issues: 1 loudness (loops within 1.5 dB of each other, title and
 ending within 2 dB of the loops' mean), 2 velocity (vel at most 60%), 5 melody (mel-rest at
 least 2 dB, oct at most a third), 6 repetition (run at most 4 bars, at least 3 drum bars).
---parts adds a line per part. Exits non-zero when a song misses one of them.
+--parts adds a line per part, with its loudness alone. Exits non-zero when a song misses one of them.
 Needs fluidsynth, sox and python3-mido; SOUNDFONT overrides the General MIDI font.
 """
 import array
@@ -51,18 +51,18 @@ Song = collections.namedtuple("Song", "name intro loop bar melody")
 # The bar length in ticks (the files carry no time signature) and the channels that carry the
 # tune: the game's pieces put it on channel 1.
 SONGS = [
-    Song("title", "title_intro", "title_loop", 1536, {2}),
+    Song("title", "title_intro", "title_loop", 1536, {1}),
     Song("floor1", "floor1_intro", "floor1_loop", 1536, {1}),
     Song("floor2", "floor2_intro", "floor2_loop", 1536, {1}),
     Song("floor3", "floor3_intro", "floor3_loop", 1152, {1}),
-    Song("floor4", "floor4_intro", "floor4_loop", 1536, {5}),
+    Song("floor4", "floor4_intro", "floor4_loop", 1536, {1}),
     Song("floor5", "floor5_intro", "floor5_loop", 1536, {1}),
     Song("floor6", "floor6_intro", "floor6_loop", 1152, {1}),
     Song("floor7", "floor7_intro", "floor7_loop", 1536, {1}),
-    Song("floor8", "floor8_intro", "floor8_loop", 1536, {2}),
-    Song("lastfloor", "lastfloor_intro", "lastfloor_loop", 1536, {6}),
+    Song("floor8", "floor8_intro", "floor8_loop", 1536, {1}),
+    Song("lastfloor", "lastfloor_intro", "lastfloor_loop", 1536, {1}),
     Song("tower", None, "tower", 1536, {1}),
-    Song("ending", "ending", None, 1536, {2, 3, 9, 11}),
+    Song("ending", "ending", None, 1536, {1, 2}),
 ]
 DRUMS = 10
 RATE = render.RATE
@@ -144,7 +144,8 @@ def longest_run(shapes, cyclic):
     return min(best, len(shapes))
 
 
-Part = collections.namedtuple("Part", "channel name notes vel pos gate run shapes octave")
+Part = collections.namedtuple("Part", "channel name notes vel pos gate run shapes octave loud",
+                              defaults=(None,))
 
 
 def measure_parts(notes, bar, length, melody, names, cyclic):
@@ -268,7 +269,16 @@ def keep_channels(path, channels):
 
 # ---- one song ----------------------------------------------------------------------------
 
-def measure_song(song, midi_dir, out_dir, font):
+def loudness_alone(body_path, channels, label, out_dir, font, seconds):
+    """Loudness of the piece with only these channels playing."""
+    m = os.path.join(out_dir, f"{label}.mid")
+    w = os.path.join(out_dir, f"{label}.wav")
+    keep_channels(body_path, channels).save(m)
+    render.render(m, w, font)
+    return loudness(w, 0.0, seconds)
+
+
+def measure_song(song, midi_dir, out_dir, font, with_parts):
     body = song.loop or song.intro
     body_path = os.path.join(midi_dir, body + ".mid")
     notes = notes_of(body_path)
@@ -288,13 +298,13 @@ def measure_song(song, midi_dir, out_dir, font):
     peak, _ = render.sox_stats(wav)
 
     channels = {n.channel for n in notes}
-    alone = {}
-    for label, chosen in (("melody", channels & song.melody), ("rest", channels - song.melody)):
-        m = os.path.join(out_dir, f"{song.name}_{label}.mid")
-        w = os.path.join(out_dir, f"{song.name}_{label}.wav")
-        keep_channels(body_path, chosen).save(m)
-        render.render(m, w, font)
-        alone[label] = loudness(w, 0.0, body_seconds)
+    alone = {label: loudness_alone(body_path, chosen, f"{song.name}_{label}", out_dir, font,
+                                   body_seconds)
+             for label, chosen in (("melody", channels & song.melody),
+                                   ("rest", channels - song.melody))}
+    if with_parts:
+        parts = [p._replace(loud=loudness_alone(body_path, {p.channel}, f"{song.name}_ch{p.channel}",
+                                                out_dir, font, body_seconds)) for p in parts]
     return {
         "song": song, "parts": parts,
         "loud": loudness(wav, body_start, body_seconds),
@@ -366,8 +376,9 @@ def print_table(results, with_parts):
             for p in parts:
                 octave = pct(p.octave) if p.octave is not None else "   -"
                 role = "melody" if p.channel in song.melody else ("drums" if p.channel == DRUMS else "")
-                print(f"    ch{p.channel:<2} {p.name:12} {role:6} notes {p.notes:4}  vel {pct(p.vel)}  "
-                      f"pos {pct(p.pos)}  gate {pct(p.gate)}  run {p.run:2}  bars {p.shapes:2}  oct {octave}")
+                print(f"    ch{p.channel:<2} {p.name:12} {role:6} loud {p.loud:6.1f}  notes {p.notes:4}  "
+                      f"vel {pct(p.vel)}  pos {pct(p.pos)}  gate {pct(p.gate)}  run {p.run:2}  "
+                      f"bars {p.shapes:2}  oct {octave}")
     print(f"loops: mean {mean:.1f} LUFS, spread {spread:.1f} dB")
 
 
@@ -377,12 +388,13 @@ def main():
         raise SystemExit(__doc__)
     midi_dir, out_dir = args[0], args[1]
     wanted = set(args[2:])
+    with_parts = "--parts" in sys.argv
     font = os.environ.get("SOUNDFONT", render.DEFAULT_FONT)
     os.makedirs(out_dir, exist_ok=True)
     songs = [s for s in SONGS if not wanted or s.name in wanted]
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        results = list(pool.map(lambda s: measure_song(s, midi_dir, out_dir, font), songs))
-    print_table(results, "--parts" in sys.argv)
+        results = list(pool.map(lambda s: measure_song(s, midi_dir, out_dir, font, with_parts), songs))
+    print_table(results, with_parts)
     return 1 if any(r["misses"] for r in results) else 0
 
 
