@@ -23,6 +23,7 @@ game's settings (render.py), then measured:
   run      the longest run of one rhythm repeated bar after bar by an accompaniment part
            (whatever the notes; the loop counted round its join)
   drums    different bars of the drum part (channel 10)
+  gap      seconds without a melody note across the loop's join (its end into its start)
 
 The last column names the issues: 1 loudness (loops within 1.5 dB of each other, title and
 ending within 2 dB of the loops' mean), 2 velocity (vel at most 60%), 5 melody (mel-rest at
@@ -88,6 +89,17 @@ def notes_of(path):
 
 def length_of(path):
     return sum(msg.time for msg in mido.MidiFile(path).tracks[0])
+
+
+def join_gap(notes, length, melody, path):
+    """Seconds without a melody note around the loop-back: from the melody's last note-off
+    to the loop's end, then from its start to the melody's first note."""
+    tune = [n for n in notes if n.channel in melody]
+    if not tune:
+        return None
+    tempo = next((m.tempo for m in mido.MidiFile(path).tracks[0] if m.type == "set_tempo"), 500000)
+    ticks = length - max(n.end for n in tune) + min(n.start for n in tune)
+    return ticks / 384 * tempo / 1e6
 
 
 def part_names(score, piece):
@@ -312,6 +324,7 @@ def measure_song(song, midi_dir, out_dir, font, with_parts):
         "hole": quietest(wav, first, sum(seconds) - first),
         "low": low_share(wav, body_start, body_seconds),
         "melody_over_rest": alone["melody"] - alone["rest"],
+        "gap": join_gap(notes, length, song.melody, body_path) if song.loop else None,
     }
 
 
@@ -358,7 +371,7 @@ def pct(x):
 def print_table(results, with_parts):
     mean, spread = verdicts(results)
     print(f"{'song':10} {'loud':>6} {'peak':>6} {'hole':>6} {'low':>4} {'mel-rest':>8} {'oct':>4} "
-          f"{'vel':>4} {'pos':>4} {'gate':>4} {'run':>3} {'drums':>5}  misses")
+          f"{'vel':>4} {'pos':>4} {'gate':>4} {'run':>3} {'drums':>5} {'gap':>5}  misses")
     for r in results:
         parts, song = r["parts"], r["song"]
         pitched = [p for p in parts if p.channel != DRUMS]
@@ -368,10 +381,11 @@ def print_table(results, with_parts):
         octaves = [p.octave for p in parts if p.octave is not None]
         runs = [p.run for p in parts if p.channel not in song.melody and p.channel != DRUMS]
         drums = [p.shapes for p in parts if p.channel == DRUMS]
+        gap = "-" if r["gap"] is None else f"{r['gap']:.2f}"
         print(f"{song.name:10} {r['loud']:6.1f} {r['peak']:6.1f} {r['hole']:6.1f} {pct(r['low'])} "
               f"{r['melody_over_rest']:+8.1f} {pct(max(octaves) if octaves else 0)} "
               f"{pct(max(p.vel for p in parts))} {pct(pos)} {pct(gate)} {max(runs) if runs else 0:3} "
-              f"{drums[0] if drums else '-':>5}  {' '.join(r['misses']) or 'ok'}")
+              f"{drums[0] if drums else '-':>5} {gap:>5}  {' '.join(r['misses']) or 'ok'}")
         if with_parts:
             for p in parts:
                 octave = pct(p.octave) if p.octave is not None else "   -"
