@@ -104,56 +104,6 @@ void expectSelfContainedSection(size_t from, size_t to, uint32_t start, uint32_t
   EXPECT_GE(lastNoteOff, end - units(ticksPerQuarter / 2)) << "silence before the join";
 }
 
-// Melodic notes (channel 10 left out) with their start and end.
-struct Sounded {
-  uint32_t start;
-  uint32_t end;
-  int key;
-};
-
-std::vector<Sounded> notesOf(size_t from, size_t to) {
-  std::vector<Sounded> out;
-  std::map<uint32_t, size_t> open;  // channel << 8 | key -> index in out
-  for (size_t i = from; i < to; ++i) {
-    const MIDIDATA& e = dxmidisong.events[i];
-    uint32_t channel = e.msg & 0x0F;
-    if (channel == 9) continue;
-    int key = int((e.msg >> 8) & 0x7F);
-    uint32_t id = channel << 8 | uint32_t(key);
-    if (isNoteOn(e.msg)) {
-      open[id] = out.size();
-      out.push_back({e.time, 0xFFFFFFFF, key});
-    } else if (isNoteOff(e.msg) && open.count(id)) {
-      out[open[id]].end = e.time;
-      open.erase(id);
-    }
-  }
-  return out;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> tempos(size_t from, size_t to) {
-  std::vector<std::pair<uint32_t, uint32_t>> out;
-  for (size_t i = from; i < to; ++i)
-    if ((dxmidisong.events[i].msg & 0xFF000000) == dxmiditempomsg)
-      out.push_back({dxmidisong.events[i].time, dxmidisong.events[i].msg & 0xFFFFFF});
-  return out;
-}
-
-// Wall-clock seconds from song time a to b under the song's own tempo changes.
-double seconds(uint32_t a, uint32_t b) {
-  double total = 0;
-  uint32_t tempo = 500000;
-  uint32_t at = a;
-  for (const auto& [time, value] : tempos(0, dxmidisong.events.size())) {
-    if (time > at && time < b) {
-      total += double(time - at) / dxmidiunitsperquarter * tempo / 1e6;
-      at = time;
-    }
-    if (time <= at) tempo = value;
-  }
-  return total + double(b - at) / dxmidiunitsperquarter * tempo / 1e6;
-}
-
 // Every note with its channel (0-based) and velocity.
 struct Struck {
   uint32_t channel;
@@ -184,6 +134,29 @@ std::vector<Struck> struck(size_t from, size_t to) {
 
 constexpr uint32_t tuneChannel = 0;
 constexpr uint32_t drumChannel = 9;
+
+std::vector<std::pair<uint32_t, uint32_t>> tempos(size_t from, size_t to) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (size_t i = from; i < to; ++i)
+    if ((dxmidisong.events[i].msg & 0xFF000000) == dxmiditempomsg)
+      out.push_back({dxmidisong.events[i].time, dxmidisong.events[i].msg & 0xFFFFFF});
+  return out;
+}
+
+// Wall-clock seconds from song time a to b under the song's own tempo changes.
+double seconds(uint32_t a, uint32_t b) {
+  double total = 0;
+  uint32_t tempo = 500000;
+  uint32_t at = a;
+  for (const auto& [time, value] : tempos(0, dxmidisong.events.size())) {
+    if (time > at && time < b) {
+      total += double(time - at) / dxmidiunitsperquarter * tempo / 1e6;
+      at = time;
+    }
+    if (time <= at) tempo = value;
+  }
+  return total + double(b - at) / dxmidiunitsperquarter * tempo / 1e6;
+}
 
 // The rhythm of each bar (onsets and lengths; for drums also which drum), empty for a bar in
 // which nothing is struck.
@@ -302,13 +275,14 @@ TEST(MusicPieces, TheEndingPlaysOnceForAboutFourMinutesWithFiveTempiAndEndsOnThe
   expectSelfContainedSection(0, s.events.size(), 0, s.endTime, "MIDI_ENDING");
 
   // The last chord: a G major triad with G in the bass.
-  std::vector<Sounded> played = notesOf(0, s.events.size());
+  std::vector<Struck> played = struck(0, s.events.size());
   uint32_t lastStart = 0;
-  for (const Sounded& n : played) lastStart = std::max(lastStart, n.start);
+  for (const Struck& n : played)
+    if (n.channel != drumChannel) lastStart = std::max(lastStart, n.start);
   std::set<int> pitchClasses;
   int lowest = 128;
-  for (const Sounded& n : played) {
-    if (n.start > lastStart || n.end <= lastStart) continue;
+  for (const Struck& n : played) {
+    if (n.channel == drumChannel || n.start > lastStart || n.end <= lastStart) continue;
     pitchClasses.insert(n.key % 12);
     lowest = std::min(lowest, n.key);
   }
