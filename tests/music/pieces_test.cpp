@@ -1,11 +1,14 @@
 // The game's 21 pieces as the program carries them, read back through the library's reader:
-// where each song starts, where its loop joins, how long it plays, and what it may contain.
+// where each song starts, where its loop joins, how long it plays, what it may contain, and
+// how it is played: phrased, varied, its tune on channel 1 clear of the accompaniment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dx/midi/midi.h"
 
@@ -101,25 +104,26 @@ void expectSelfContainedSection(size_t from, size_t to, uint32_t start, uint32_t
   EXPECT_GE(lastNoteOff, end - units(ticksPerQuarter / 2)) << "silence before the join";
 }
 
-// Melodic notes (channel 10 left out) with their start and end.
-struct Sounded {
+// Every note with its channel (0-based) and velocity.
+struct Struck {
+  uint32_t channel;
   uint32_t start;
   uint32_t end;
   int key;
+  int velocity;
 };
 
-std::vector<Sounded> notesOf(size_t from, size_t to) {
-  std::vector<Sounded> out;
+std::vector<Struck> struck(size_t from, size_t to) {
+  std::vector<Struck> out;
   std::map<uint32_t, size_t> open;  // channel << 8 | key -> index in out
   for (size_t i = from; i < to; ++i) {
     const MIDIDATA& e = dxmidisong.events[i];
     uint32_t channel = e.msg & 0x0F;
-    if (channel == 9) continue;
     int key = int((e.msg >> 8) & 0x7F);
     uint32_t id = channel << 8 | uint32_t(key);
     if (isNoteOn(e.msg)) {
       open[id] = out.size();
-      out.push_back({e.time, 0xFFFFFFFF, key});
+      out.push_back({channel, e.time, e.time, key, int((e.msg >> 16) & 0x7F)});
     } else if (isNoteOff(e.msg) && open.count(id)) {
       out[open[id]].end = e.time;
       open.erase(id);
@@ -127,6 +131,9 @@ std::vector<Sounded> notesOf(size_t from, size_t to) {
   }
   return out;
 }
+
+constexpr uint32_t tuneChannel = 0;
+constexpr uint32_t drumChannel = 9;
 
 std::vector<std::pair<uint32_t, uint32_t>> tempos(size_t from, size_t to) {
   std::vector<std::pair<uint32_t, uint32_t>> out;
@@ -149,6 +156,34 @@ double seconds(uint32_t a, uint32_t b) {
     if (time <= at) tempo = value;
   }
   return total + double(b - at) / dxmidiunitsperquarter * tempo / 1e6;
+}
+
+// The rhythm of each bar (onsets and lengths; for drums also which drum), empty for a bar in
+// which nothing is struck.
+std::vector<std::set<std::vector<uint32_t>>> barRhythms(const std::vector<Struck>& notes,
+                                                        uint32_t start, uint32_t bar,
+                                                        uint32_t bars) {
+  std::vector<std::set<std::vector<uint32_t>>> out(bars);
+  for (const Struck& n : notes) {
+    uint32_t b = (n.start - start) / bar;
+    if (b >= bars) continue;
+    std::vector<uint32_t> shape = {(n.start - start) % bar, n.end - n.start};
+    if (n.channel == drumChannel) shape.push_back(uint32_t(n.key));
+    out[b].insert(shape);
+  }
+  return out;
+}
+
+// The longest run of one rhythm bar after bar, counted round the loop's join.
+size_t longestRun(const std::vector<std::set<std::vector<uint32_t>>>& bars) {
+  size_t best = 0, run = 0;
+  for (size_t i = 0; i < 2 * bars.size(); ++i) {
+    const auto& here = bars[i % bars.size()];
+    const auto& before = bars[(i + bars.size() - 1) % bars.size()];
+    run = here.empty() ? 0 : (i > 0 && here == before ? run + 1 : 1);
+    best = std::max(best, run);
+  }
+  return std::min(best, bars.size());
 }
 
 TEST(MusicPieces, IntroAndLoopJoinAtTheIntrosEndAndTheLoopRunsAtLeastHalfAMinute) {
@@ -240,18 +275,103 @@ TEST(MusicPieces, TheEndingPlaysOnceForAboutFourMinutesWithFiveTempiAndEndsOnThe
   expectSelfContainedSection(0, s.events.size(), 0, s.endTime, "MIDI_ENDING");
 
   // The last chord: a G major triad with G in the bass.
-  std::vector<Sounded> played = notesOf(0, s.events.size());
+  std::vector<Struck> played = struck(0, s.events.size());
   uint32_t lastStart = 0;
-  for (const Sounded& n : played) lastStart = std::max(lastStart, n.start);
+  for (const Struck& n : played)
+    if (n.channel != drumChannel) lastStart = std::max(lastStart, n.start);
   std::set<int> pitchClasses;
   int lowest = 128;
-  for (const Sounded& n : played) {
-    if (n.start > lastStart || n.end <= lastStart) continue;
+  for (const Struck& n : played) {
+    if (n.channel == drumChannel || n.start > lastStart || n.end <= lastStart) continue;
     pitchClasses.insert(n.key % 12);
     lowest = std::min(lowest, n.key);
   }
   EXPECT_EQ(pitchClasses, (std::set<int>{7, 11, 2}));
   EXPECT_EQ(lowest % 12, 7);
+}
+
+TEST(MusicPieces, EveryLoopIsPhrasedItsAccompanimentVariesAndStaysOutOfTheTunesOctave) {
+  for (const Figures& f : pairs) {
+    SCOPED_TRACE(f.loop);
+    dxmidiassemble(f.intro, f.loop);
+    const MIDISONG& s = dxmidisong;
+    std::vector<Struck> notes = struck(s.loopIndex, s.events.size());
+    std::vector<int> tune;
+    for (const Struck& n : notes)
+      if (n.channel == tuneChannel) tune.push_back(n.key);
+    ASSERT_FALSE(tune.empty()) << "no tune on channel 1";
+    std::nth_element(tune.begin(), tune.begin() + tune.size() / 2, tune.end());
+    int middle = tune[tune.size() / 2];
+
+    std::map<uint32_t, std::vector<Struck>> parts;
+    for (const Struck& n : notes) parts[n.channel].push_back(n);
+    for (const auto& [channel, mine] : parts) {
+      SCOPED_TRACE("channel " + std::to_string(channel + 1));
+      // No part keeps to one velocity.
+      std::map<int, size_t> velocities;
+      for (const Struck& n : mine) ++velocities[n.velocity];
+      size_t commonest = 0;
+      for (const auto& [v, count] : velocities) commonest = std::max(commonest, count);
+      EXPECT_LE(commonest * 10, mine.size() * 6) << "one velocity on most notes";
+      if (channel == tuneChannel) continue;
+
+      auto bars = barRhythms(mine, s.loopTime, units(f.barTicks), f.loopBars);
+      if (channel == drumChannel) {
+        std::set<std::set<std::vector<uint32_t>>> different(bars.begin(), bars.end());
+        different.erase(std::set<std::vector<uint32_t>>{});
+        EXPECT_GE(different.size(), 3u) << "a drum part of fewer than three bars";
+        continue;
+      }
+      EXPECT_LE(longestRun(bars), 4u) << "one bar repeated for more than a phrase";
+      size_t inTunesOctave = 0;
+      for (const Struck& n : mine) inTunesOctave += n.key >= middle - 6 && n.key < middle + 6;
+      EXPECT_LE(inTunesOctave * 3, mine.size()) << "the accompaniment masks the tune";
+    }
+  }
+}
+
+TEST(MusicPieces, TheTuneCarriesAcrossEveryLoopsJoin) {
+  for (const Figures& f : pairs) {
+    SCOPED_TRACE(f.loop);
+    dxmidiassemble(f.intro, f.loop);
+    const MIDISONG& s = dxmidisong;
+    uint32_t first = s.endTime, last = s.loopTime;
+    for (const Struck& n : struck(s.loopIndex, s.events.size())) {
+      if (n.channel != tuneChannel) continue;
+      first = std::min(first, n.start);
+      last = std::max(last, n.end);
+    }
+    // Silence from the tune's last note to the loop's end, then to its first note again.
+    EXPECT_LT(seconds(last, s.endTime) + seconds(s.loopTime, first), 0.5);
+  }
+}
+
+TEST(MusicPieces, TheEndingQuotesTheTitleTheme) {
+  // The title tune's first eight notes, as steps between keys and lengths.
+  auto phrase = [](const std::vector<Struck>& notes, size_t at) {
+    std::vector<int64_t> shape;
+    for (size_t i = at + 1; i < at + 8; ++i) {
+      shape.push_back(notes[i].key - notes[i - 1].key);
+      shape.push_back(int64_t(notes[i].start) - int64_t(notes[i - 1].start));
+    }
+    return shape;
+  };
+  auto tuneOf = [](size_t from, size_t to) {
+    std::vector<Struck> tune;
+    for (const Struck& n : struck(from, to))
+      if (n.channel == tuneChannel) tune.push_back(n);
+    return tune;
+  };
+  dxmidiassemble(nullptr, "MIDIL_TITLE");
+  std::vector<Struck> title = tuneOf(0, dxmidisong.events.size());
+  ASSERT_GE(title.size(), 8u);
+  std::vector<int64_t> theme = phrase(title, 0);
+  // The ending's tempo differs from the title's; its quarter notes are the same units.
+  dxmidiassemble("MIDI_ENDING", nullptr);
+  std::vector<Struck> ending = tuneOf(0, dxmidisong.events.size());
+  int quotes = 0;
+  for (size_t i = 0; i + 8 <= ending.size(); ++i) quotes += phrase(ending, i) == theme;
+  EXPECT_GE(quotes, 1) << "the title theme is not heard in the ending";
 }
 
 }  // namespace

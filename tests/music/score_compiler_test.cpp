@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,73 @@ TEST(ScoreCompiler, AccentLiftsTheBarLineAndTheBeatsOfItsMetre) {
             (std::vector<int>{80, 80, 80}));
 }
 
+TEST(ScoreCompiler, ACrescendoOrDiminuendoMovesEachNotesVelocityAlongItsSpan) {
+  // Each note takes the velocity of the straight line at its start; the one still sounding at
+  // ')' belongs to the span too, and the velocity after ')' is the span's target.
+  EXPECT_EQ(velocities(onePart("v60 (100 c4 c4 c4 c4 ) | (-30 c2 c2 ) | c1 |", "time 4/4")),
+            (std::vector<int>{60, 70, 80, 90, 100, 85, 70}));
+  // A note struck before '(' keeps its own velocity; one span after another; chords share it.
+  EXPECT_EQ(velocities(onePart("v50 c4 (90 c4 c4 {ce}4 ) (60 c2 ) c2 |", "time 4/4")),
+            (std::vector<int>{50, 50, 63, 77, 77, 90, 60}));
+  // A span inside a repeat opens and closes on every pass.
+  EXPECT_EQ(velocities(onePart("v40 [(80 c4 c4 ) v40]2 |", "time 4/4")),
+            (std::vector<int>{40, 60, 40, 60}));
+}
+
+TEST(ScoreCompiler, AccentsAndGatesOfSingleNotesAddToThePartsOwn) {
+  // '!' adds 12, or the number given, on top of the bar-line accent; a chord's accent
+  // lifts all its notes; nothing leaves 1 to 127.
+  EXPECT_EQ(velocities("tempo 90\npiece p\npart a ch=1 accent=8\n"
+                       "  v80 c4! c4!6 c4!-10 {ce}4! | v120 c2!20 v5 c2!-30 |\n"),
+            (std::vector<int>{100, 90, 74, 96, 96, 127, 1}));
+  // A gate mark shortens only its own note; on a tie it shapes the last part, as 'q' does.
+  EXPECT_EQ(notes(compiled("c4' c4'6 q4 c4_ c4 | q8 c2 & c2' |")),
+            (std::vector<Played>{
+                {0, 60, 192}, {384, 60, 288}, {768, 60, 384}, {1152, 60, 192}, {1536, 60, 1152}}));
+}
+
+TEST(ScoreCompiler, HumanisationIsFixedByTheSeedAndStaysInItsRange) {
+  auto humanised = [](const std::string& settings, const std::string& music) {
+    return velocities("tempo 90\npiece p\npart a ch=1 " + settings + "\n  " + music + "\n");
+  };
+  const std::string music = "v80 l16 [c]16 | [c]16 |";
+  std::vector<int> seeded = humanised("human=5 seed=1", music);
+  ASSERT_EQ(seeded.size(), 32u);
+  EXPECT_EQ(std::vector<int>(seeded.begin(), seeded.begin() + 8),
+            (std::vector<int>{84, 83, 75, 82, 82, 76, 75, 78}));
+  EXPECT_EQ(humanised("human=5 seed=1", music), seeded);
+  EXPECT_NE(humanised("human=5 seed=2", music), seeded);
+  std::set<int> seen(seeded.begin(), seeded.end());
+  EXPECT_EQ(*seen.begin(), 75);
+  EXPECT_EQ(*seen.rbegin(), 85);
+  EXPECT_GE(seen.size(), 8u);
+
+  // Without a seed the piece's and the part's names choose the sequence, so that each part
+  // has its own and keeps it when other parts change.
+  auto parts = [&](const std::string& others) {
+    auto events = decode(
+        scorec::compileScore("tempo 90\npiece p\npart a ch=1 human=5\n  " + music + "\n" + others)
+            .at(0)
+            .smf);
+    std::vector<int> first;
+    for (const TimedEvent& e : events)
+      if (e.bytes[0] == 0x90) first.push_back(e.bytes[2]);
+    return first;
+  };
+  std::vector<int> alone = parts("");
+  EXPECT_EQ(parts("part b ch=2 human=5\n  " + music + "\n"), alone);
+  EXPECT_NE(parts(""), seeded);
+
+  // H0 stops it, H changes it; limits still hold.
+  std::vector<int> stopped = humanised("human=9 seed=3", "v80 l8 c c c c H0 c c c c |");
+  EXPECT_EQ(std::vector<int>(stopped.begin() + 4, stopped.end()),
+            (std::vector<int>{80, 80, 80, 80}));
+  for (int v : humanised("seed=4", "v126 l8 H20 [c]4 v2 [c]4 |")) {
+    EXPECT_GE(v, 1);
+    EXPECT_LE(v, 127);
+  }
+}
+
 TEST(ScoreCompiler, TempoChangesLandWhereThePartPlacesThem) {
   auto events = compiled("c1 | T90 c1 | T60 c2 c2 |", "time 4/4");
   std::vector<TimedEvent> tempos;
@@ -296,6 +364,22 @@ TEST(ScoreCompiler, BrokenScoresAreReportedAtTheirLineAndColumn) {
        "nested too deeply"},
       {"runaway repeat", part("  [[[[c%1]256]256]256]256\n"), 4, 7, "more than 1000000 notes"},
       {"non-ASCII music", part("  c1 \xC3\xA9\n"), 4, 6, "unexpected character"},
+      {"second span open", part("  (100 c4 (90 c4 ) )\n"), 4, 11,
+       "already open from line 4, column 3"},
+      {"span never closed", part("  (100 c1\n"), 4, 3, "'(' without its ')'"},
+      {"stray span end", part("  c1 )\n"), 4, 6, "')' without its '('"},
+      {"span of no time", part("  (100 ) c1\n"), 4, 8, "spans no time"},
+      {"velocity inside a span", part("  (100 c4 v90 c4 )\n"), 4, 11,
+       "a velocity inside a crescendo"},
+      {"span beyond the velocities", part("  v100 (+40 c1 )\n"), 4, 8,
+       "velocity must be from 1 to 127"},
+      {"accent mark out of range", part("  c4!70\n"), 4, 6, "accent must be from -60 to 60"},
+      {"gate mark out of range", part("  c4'9\n"), 4, 6, "gate must be from 1 to 8"},
+      {"accent on a tied note", part("  c2 & c2!\n"), 4, 10, "belongs on the first note of a tie"},
+      {"humanisation out of range", "tempo 100\npiece p\npart a ch=1 human=30\n", 3, 19,
+       "humanisation must be from 0 to 20"},
+      {"humanisation changed out of range", part("  H21 c1\n"), 4, 4,
+       "humanisation must be from 0 to 20"},
   };
   for (const BadScore& c : cases) {
     SCOPED_TRACE(c.what);

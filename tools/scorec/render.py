@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Renders the game's compiled music through FluidSynth and checks the audio with sox.
 
+The synthesizer runs at the game's own settings (gain 0.4, no chorus, the game's reverb).
+
 For every intro/loop pair it renders intro + loop + loop as one file, so that both joins
 (intro into loop, loop back into itself) can be inspected; single pieces are rendered alone.
 For each it reports length, peak and RMS level (sox stats), and the quietest 50 ms window
@@ -33,6 +35,10 @@ except ImportError:
 PAIRS = [("title_intro", "title_loop")] + [(f"floor{n}_intro", f"floor{n}_loop") for n in range(1, 9)] + [
     ("lastfloor_intro", "lastfloor_loop"), (None, "tower"), ("ending", None)]
 RATE = 44100
+DEFAULT_FONT = "/usr/share/sounds/sf2/default-GM.sf2"
+# The game's synthesizer settings (dx/midi/fluid_output.cpp): its gain, no chorus, its reverb.
+GAME_SETTINGS = ["-g", "0.4", "-C", "0", "-R", "1", "-o", "synth.reverb.room-size=0.3",
+                 "-o", "synth.reverb.level=0.3"]
 
 
 def joined(midi_dir, intro, loop):
@@ -54,6 +60,12 @@ def joined(midi_dir, intro, loop):
             pending = 0
     track.append(mido.MetaMessage("end_of_track", time=pending))
     return out, parts
+
+
+def render(mid, wav, font):
+    """Renders a MIDI file to a 16-bit stereo WAV file as the game's synthesizer plays it."""
+    subprocess.run(["fluidsynth", "-ni", "-r", str(RATE)] + GAME_SETTINGS + ["-F", wav, font, mid],
+                   check=True, capture_output=True)
 
 
 def seconds_of(path):
@@ -115,7 +127,7 @@ def main():
         raise SystemExit(__doc__)
     midi_dir, out_dir = sys.argv[1], sys.argv[2]
     wanted = set(sys.argv[3:])
-    font = os.environ.get("SOUNDFONT", "/usr/share/sounds/sf2/default-GM.sf2")
+    font = os.environ.get("SOUNDFONT", DEFAULT_FONT)
     os.makedirs(out_dir, exist_ok=True)
     bad = 0
     for intro, loop in PAIRS:
@@ -126,8 +138,7 @@ def main():
         mid = os.path.join(out_dir, name + "_joined.mid")
         wav = os.path.join(out_dir, name + ".wav")
         song.save(mid)
-        subprocess.run(["fluidsynth", "-ni", "-r", str(RATE), "-F", wav, font, mid],
-                       check=True, capture_output=True)
+        render(mid, wav, font)
         lengths = [seconds_of(os.path.join(midi_dir, p + ".mid")) for p in parts]
         joins, t = [], 0.0
         for length in lengths[:-1]:

@@ -7,8 +7,10 @@
 //   time 3/4               bar length, checked by '|' and at the end of every part
 //   macro NAME [music]     music that `$NAME` plays wherever it is called
 //   piece NAME             starts a piece; each piece becomes NAME.mid
-//   part NAME ch=1 [prog=0] [bank=0] [pan=64] [accent=8]   accent: louder on the bar line
-//                          (by 8) and on the beats (by half of it)
+//   part NAME ch=1 [prog=0] [bank=0] [pan=64] [accent=8] [human=3] [seed=7]
+//                          accent: louder on the bar line (by 8) and on the beats (by half of
+//                          it); human: every note's velocity moved by up to 3 either way, from a
+//                          random sequence fixed by seed (or by the piece's and part's names)
 //
 // Music: notes c d e f g a b (+ sharp, - flat) with a length (4 = quarter, 8., %96 = ticks),
 // r rest, ^len lengthens the last note or rest, & ties to the next note of the same pitch,
@@ -17,6 +19,11 @@
 // J2 key shift (added to K, so a passage built on K can be moved whole),
 // @40 program, P64 pan, B0 bank, T96 tempo change, [ ... : ... ]4 repeat (':' leaves the
 // last pass), | bar check, $NAME macro.
+//
+// Phrasing: (110 ... ) is a crescendo or diminuendo, each note's velocity on the straight line
+// from the velocity at '(' to 110 at ')' (also (+12, (-20); H2 humanises from here on (H0
+// stops). After a note's or chord's length: ! accents it by 12 (!6, !-10 by as much), '6 gives
+// it a gate of its own (' alone: 4, detached), _ a full gate (8).
 #include "tools/scorec/score.h"
 
 #include <algorithm>
@@ -66,6 +73,8 @@ struct PartDecl {
   std::optional<int> bank;
   std::optional<int> pan;
   int accent = 0;  // added to the velocity of notes on the bar line, half of it on the beats
+  int human = 0;   // largest random change of a note's velocity, either way
+  std::optional<std::uint32_t> seed;
   Source body;
 };
 
@@ -99,6 +108,9 @@ struct Event {
 };
 
 constexpr size_t maxNotesPerPiece = 1000000;
+constexpr int maxHuman = 20;
+constexpr int defaultMarkAccent = 12;  // what '!' alone adds
+constexpr int staccatoGate = 4;        // what an apostrophe alone sets
 
 struct Note {
   std::uint32_t start;
@@ -267,8 +279,13 @@ ScoreDecl readStatements(std::string_view text) {
           part.pan = parseInteger(value, 0, 127, "the pan");
         } else if (key == "accent") {
           part.accent = parseInteger(value, 0, 40, "the accent");
+        } else if (key == "human") {
+          part.human = parseInteger(value, 0, maxHuman, "the humanisation");
+        } else if (key == "seed") {
+          part.seed = static_cast<std::uint32_t>(parseInteger(value, 0, 999999, "the seed"));
         } else {
-          fail(w.at, "unknown part setting '" + key + "' (ch, prog, bank, pan, accent)");
+          fail(w.at,
+               "unknown part setting '" + key + "' (ch, prog, bank, pan, accent, human, seed)");
         }
       }
       if (!haveChannel) fail(keyword.at, "part '" + part.name + "' needs a channel, like ch=1");
@@ -295,6 +312,27 @@ struct PartState {
   int keyShift = 0;  // J: moves a whole passage, on top of K
 };
 
+// What may follow a note's or chord's length: an accent and a gate of its own.
+struct NoteMarks {
+  int accent = 0;
+  std::optional<int> gate;
+  std::optional<Position> accentAt;
+};
+
+// A crescendo or diminuendo: from velocity from at tick start to velocity to at tick end.
+struct Span {
+  std::uint32_t start;
+  int from;
+  int to;
+  std::optional<std::uint32_t> end;  // none while the span is still open
+  Position at;
+
+  int velocityAt(std::uint32_t tick) const {
+    double along = double(tick - start) / double(*end - start);
+    return static_cast<int>(std::lround(from + (to - from) * along));
+  }
+};
+
 struct PendingNote {
   std::vector<int> pitches;
   std::uint32_t start = 0;
@@ -302,13 +340,42 @@ struct PendingNote {
   std::uint32_t lastLength = 0;  // length of the last tied segment (the gate shortens it)
   int velocity = 0;
   int gate = 8;
+  int accent = 0;  // from its '!' mark
+  int span = -1;   // the crescendo or diminuendo it starts in, if any
   Position at;
+};
+
+// A struck key whose velocity waits for the end of its span.
+struct SpannedNoteOn {
+  size_t event;
+  std::uint32_t start;
+  int offset;  // accents and humanisation, added to the span's velocity
+};
+
+// The humanisation's random numbers: SplitMix64, the same on every machine.
+class VelocityJitter {
+ public:
+  explicit VelocityJitter(std::uint64_t seed) : state_(seed) {}
+  // A whole number from -range to range.
+  int next(int range) {
+    if (range == 0) return 0;
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<int>(z % static_cast<std::uint64_t>(2 * range + 1)) - range;
+  }
+
+ private:
+  std::uint64_t state_;
 };
 
 class PartCompiler {
  public:
   PartCompiler(const ScoreDecl& score, const PartDecl& part, int partIndex, int barTicks,
-               int beatTicks, std::vector<Event>& events, std::vector<Note>& notes,
+               int beatTicks, std::uint64_t seed, std::vector<Event>& events,
+               std::vector<Note>& notes,
                std::map<std::uint32_t, std::pair<int, Position>>& tempoChanges)
       : score_(score),
         part_(part),
@@ -317,7 +384,9 @@ class PartCompiler {
         beatTicks_(beatTicks),
         events_(events),
         notes_(notes),
-        tempoChanges_(tempoChanges) {}
+        tempoChanges_(tempoChanges),
+        jitter_(seed),
+        human_(part.human) {}
 
   std::uint32_t run() {
     if (part_.bank)
@@ -332,6 +401,7 @@ class PartCompiler {
     sequence(part_.body, 0, part_.body.size(), -1);
     flush();
     if (tieWanted_) fail(tieAt_, "'&' must be followed by a note");
+    if (spanOpen()) fail(spans_.back().at, "'(' without its ')'");
     return state_.tick;
   }
 
@@ -351,6 +421,12 @@ class PartCompiler {
   Position tieAt_;
   int sequence_ = 0;
   int depth_ = 0;
+  VelocityJitter jitter_;
+  int human_;
+  std::vector<Span> spans_;
+  std::vector<SpannedNoteOn> waiting_;  // struck inside the open span
+
+  bool spanOpen() const { return !spans_.empty() && !spans_.back().end; }
 
   static Position at(const Source& src, size_t i) {
     if (i < src.size()) return {src[i].line, src[i].column};
@@ -430,23 +506,27 @@ class PartCompiler {
     std::uint32_t sounding =
         n.length - n.lastLength + std::max<std::uint32_t>(1, n.lastLength * n.gate / 8);
     auto ch = static_cast<std::uint8_t>(part_.channel);
-    int velocity = n.velocity;
+    int offset = n.accent;
     if (n.start % static_cast<std::uint32_t>(barTicks_) == 0)
-      velocity += part_.accent;
+      offset += part_.accent;
     else if (n.start % static_cast<std::uint32_t>(beatTicks_) == 0)
-      velocity += part_.accent / 2;
-    velocity = std::min(velocity, 127);
+      offset += part_.accent / 2;
     // Bounded so that a runaway repeat is an error, not an exhausted memory.
     if (notes_.size() + n.pitches.size() > maxNotesPerPiece)
       fail(n.at, "more than " + std::to_string(maxNotesPerPiece) + " notes in one piece");
+    bool waits = n.span >= 0 && !spans_[static_cast<size_t>(n.span)].end;
     for (int pitch : n.pitches) {
       auto key = static_cast<std::uint8_t>(pitch);
+      int noteOffset = offset + jitter_.next(human_);
+      int base = n.span >= 0 && !waits ? spans_[static_cast<size_t>(n.span)].velocityAt(n.start)
+                                       : n.velocity;
+      if (waits) waiting_.push_back({events_.size(), n.start, noteOffset});
       events_.push_back(
           {n.start,
            Kind::noteOn,
            partIndex_,
            sequence_++,
-           {static_cast<std::uint8_t>(0x90 | ch), key, static_cast<std::uint8_t>(velocity)}});
+           {static_cast<std::uint8_t>(0x90 | ch), key, clampVelocity(base + noteOffset)}});
       events_.push_back({n.start + sounding,
                          Kind::noteOff,
                          partIndex_,
@@ -455,6 +535,64 @@ class PartCompiler {
       notes_.push_back({n.start, n.start + sounding, part_.channel, pitch, n.at});
     }
     pending_.reset();
+  }
+
+  // A velocity after 'v' or '(': absolute, or relative to the current one with a sign.
+  int velocity(const Source& src, size_t& i, Position p) const {
+    bool relative = i < src.size() && (src[i].c == '+' || src[i].c == '-');
+    int v = signedNumber(src, i, "the velocity");
+    v = relative ? state_.velocity + v : v;
+    if (v < 1 || v > 127) fail(p, "the velocity must be from 1 to 127");
+    return v;
+  }
+
+  static std::uint8_t clampVelocity(int v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 1, 127));
+  }
+
+  void openSpan(int target, Position p) {
+    if (spanOpen())
+      fail(p, "a crescendo or diminuendo is already open from line " +
+                  std::to_string(spans_.back().at.line) + ", column " +
+                  std::to_string(spans_.back().at.column));
+    spans_.push_back({state_.tick, state_.velocity, target, std::nullopt, p});
+  }
+
+  // The span's notes learn their velocities now that its end is known.
+  void closeSpan(Position p) {
+    if (!spanOpen()) fail(p, "')' without its '('");
+    Span& span = spans_.back();
+    if (state_.tick == span.start) fail(p, "this crescendo or diminuendo spans no time");
+    span.end = state_.tick;
+    for (const SpannedNoteOn& w : waiting_)
+      events_[w.event].bytes[2] = clampVelocity(span.velocityAt(w.start) + w.offset);
+    waiting_.clear();
+    state_.velocity = span.to;
+  }
+
+  // What may follow a note's or chord's length: ! [signed number], ' [gate], _.
+  NoteMarks marks(const Source& src, size_t& i) {
+    NoteMarks m;
+    while (i < src.size()) {
+      char c = src[i].c;
+      Position p = at(src, i);
+      if (c == '!') {
+        ++i;
+        bool given = isDigit(src, i) || (i < src.size() && (src[i].c == '+' || src[i].c == '-') &&
+                                         isDigit(src, i + 1));
+        m.accent += given ? ranged(src, i, -60, 60, "the accent") : defaultMarkAccent;
+        m.accentAt = p;
+      } else if (c == '\'') {
+        ++i;
+        m.gate = isDigit(src, i) ? ranged(src, i, 1, 8, "the gate") : staccatoGate;
+      } else if (c == '_') {
+        ++i;
+        m.gate = 8;
+      } else {
+        break;
+      }
+    }
+    return m;
   }
 
   void advance(std::uint32_t ticks, Position p) {
@@ -476,14 +614,15 @@ class PartCompiler {
   }
 
   // A note or chord just read: ties onto the pending note or starts a new one.
-  void sound(std::vector<int> pitches, int ticks, Position p) {
+  void sound(std::vector<int> pitches, int ticks, const NoteMarks& marks, Position p) {
     if (tieWanted_) {
       tieWanted_ = false;
       if (!pending_ || pending_->pitches != pitches)
         fail(p, "'&' ties only to a note of the same pitch");
+      if (marks.accentAt) fail(*marks.accentAt, "an accent belongs on the first note of a tie");
       pending_->length += ticks;
       pending_->lastLength = ticks;
-      pending_->gate = state_.gate;
+      pending_->gate = marks.gate.value_or(state_.gate);
     } else {
       flush();
       pending_ = PendingNote{std::move(pitches),
@@ -491,7 +630,9 @@ class PartCompiler {
                              static_cast<std::uint32_t>(ticks),
                              static_cast<std::uint32_t>(ticks),
                              state_.velocity,
-                             state_.gate,
+                             marks.gate.value_or(state_.gate),
+                             marks.accent,
+                             spanOpen() ? static_cast<int>(spans_.size()) - 1 : -1,
                              p};
     }
     lastWasRest_ = false;
@@ -528,7 +669,8 @@ class PartCompiler {
       ++i;
       if (c >= 'a' && c <= 'g') {
         int pitch = pitchOf(c, src, i, state_.octave, p);
-        sound({pitch}, length(src, i, false), p);
+        int ticks = length(src, i, false);
+        sound({pitch}, ticks, marks(src, i), p);
       } else if (c == '{') {
         std::vector<int> pitches;
         int octaveShift = 0;
@@ -558,7 +700,8 @@ class PartCompiler {
           pitches.push_back(pitch);
         }
         if (pitches.empty()) fail(p, "an empty chord");
-        sound(std::move(pitches), length(src, i, false), p);
+        int ticks = length(src, i, false);
+        sound(std::move(pitches), ticks, marks(src, i), p);
       } else if (c == 'r') {
         requireNoTie(p);
         flush();
@@ -585,11 +728,14 @@ class PartCompiler {
       } else if (c == 'l') {
         state_.length = length(src, i, true);
       } else if (c == 'v') {
-        bool relative = i < src.size() && (src[i].c == '+' || src[i].c == '-');
-        int v = signedNumber(src, i, "the velocity");
-        v = relative ? state_.velocity + v : v;
-        if (v < 1 || v > 127) fail(p, "the velocity must be from 1 to 127");
-        state_.velocity = v;
+        if (spanOpen()) fail(p, "a velocity inside a crescendo or diminuendo, which sets it");
+        state_.velocity = velocity(src, i, p);
+      } else if (c == '(') {
+        openSpan(velocity(src, i, p), p);
+      } else if (c == ')') {
+        closeSpan(p);
+      } else if (c == 'H') {
+        human_ = ranged(src, i, 0, maxHuman, "the humanisation");
       } else if (c == 'q') {
         state_.gate = ranged(src, i, 1, 8, "the gate");
       } else if (c == 'K') {
@@ -720,6 +866,13 @@ std::string where(std::uint32_t tick, int barTicks) {
   return s;
 }
 
+// FNV-1a: a part without a seed of its own keeps its humanisation when other parts change.
+std::uint64_t nameHash(const std::string& name) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (unsigned char c : name) h = (h ^ c) * 0x100000001B3ull;
+  return h;
+}
+
 CompiledPiece compilePiece(const ScoreDecl& score, const PieceDecl& piece) {
   int tempo = piece.tempo.value_or(score.tempo);
   int barTicks = piece.barTicks.value_or(score.barTicks);
@@ -732,7 +885,9 @@ CompiledPiece compilePiece(const ScoreDecl& score, const PieceDecl& piece) {
   std::map<std::uint32_t, std::pair<int, Position>> tempoChanges;
   std::vector<std::uint32_t> ends;
   for (size_t i = 0; i < piece.parts.size(); ++i) {
-    PartCompiler compiler(score, piece.parts[i], static_cast<int>(i), barTicks, beatTicks, events,
+    const PartDecl& part = piece.parts[i];
+    std::uint64_t seed = part.seed ? *part.seed : nameHash(piece.name + "/" + part.name);
+    PartCompiler compiler(score, part, static_cast<int>(i), barTicks, beatTicks, seed, events,
                           notes, tempoChanges);
     ends.push_back(compiler.run());
   }
