@@ -281,12 +281,10 @@ WindowPlace dxwindowplace() {
   // On X11 the server's own size: coordinates and pixels alike, whatever SDL believes.
   if (p.xwidth > 0) return WindowPlace{p.xwidth, p.xheight, p.xwidth, p.xheight};
   SDL_GetWindowSize(p.window, &place.pointw, &place.pointh);
-  if (p.windowsurface) {
-    place.pixelw = p.windowsurface->w;
-    place.pixelh = p.windowsurface->h;
-  } else if (!p.renderer || SDL_GetRendererOutputSize(p.renderer, &place.pixelw, &place.pixelh) != 0) {
+  // The window's own pixels (scale 1) are its size in pixels; SDL may have let go of them
+  // already when the window changed.
+  if (!p.renderer || SDL_GetRendererOutputSize(p.renderer, &place.pixelw, &place.pixelh) != 0)
     SDL_GetWindowSizeInPixels(p.window, &place.pixelw, &place.pixelh);
-  }
   return place;
 }
 

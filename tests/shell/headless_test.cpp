@@ -818,9 +818,9 @@ TEST_F(Shell, ALostDisplayIsTriedAgainEvery100MillisecondsForFiveSeconds) {
     reset.type = c.event;
     SDL_PushEvent(&reset);
     dxtestrefusedisplay(c.refusals);
-    const uint32_t before = dxtestnow();
+    const uint32_t before = dxtimems();  // the clock the waits and the 5 s are counted on
     const std::string error = errorOf([] { dxpoll(); });
-    const uint32_t waited = dxtestnow() - before;
+    const uint32_t waited = dxtimems() - before;
     if (c.refusals < 0) {
       EXPECT_EQ(error, "DirectDraw の復帰に失敗しました。") << c.what;
       EXPECT_GE(waited, 5000u) << c.what;
