@@ -244,7 +244,8 @@ void dxopenwindow() {
   // A window at scale 1 shows its own pixels and is not made ready for OpenGL: that start-up
   // of the 3D driver is the dearest step of all, and a switch to full screen makes the window
   // ready for the accelerated renderer when it needs it. Anything scaled is made ready now.
-  const bool opengl = !(!dxstate.dxfullscreen && scale == 1) && !p.noopengl;
+  const bool ownpixels = !dxstate.dxfullscreen && scale == 1;
+  const bool opengl = !ownpixels && !p.noopengl;
   SDL_Window* window = nullptr;
   {
     // A broken OpenGL driver answers with X errors, which would end the process.
