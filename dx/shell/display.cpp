@@ -14,6 +14,7 @@
 #include "dx/shell/presentrows.h"
 #include "dx/shell/shell.h"
 #include "dx/shell/testmode.h"
+#include "dx/shell/x11.h"
 
 namespace dx {
 namespace {
@@ -36,23 +37,56 @@ SDL_Surface* usableWindowSurface() {
   return surface;
 }
 
+// The accelerated renderer, unless OpenGL has failed before. A broken driver answers its start
+// with X errors, which would end the process: they mark OpenGL as failed instead.
+void tryAcceleratedRenderer() {
+  ShellPlatform& p = dxplatform;
+  if (p.noopengl) return;
+  XErrorCatch caught;
+  p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
+  if (caught.failed(p.window)) {
+    if (p.renderer) SDL_DestroyRenderer(p.renderer);
+    p.renderer = nullptr;
+  }
+  if (!p.renderer) p.noopengl = true;
+}
+
+void trySoftwareRenderer() {
+  ShellPlatform& p = dxplatform;
+  if (p.renderer) return;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's pixels stay in memory
+  p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 bool makeRenderer() {
   ShellPlatform& p = dxplatform;
   p.softwarerenderer = wantsSoftwareRenderer();
   p.repaint = true;
+  if (dxtestrefusesdisplay()) return false;
   if (p.softwarerenderer) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the window's pixels stay in memory
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     p.windowsurface = usableWindowSurface();
     if (p.windowsurface) return true;
-    p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+    trySoftwareRenderer();
   }
-  if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, 0);
-  if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!p.renderer) tryAcceleratedRenderer();
+  trySoftwareRenderer();  // scales too, where OpenGL does not work
+  dxwindowchanged();      // SDL makes the window anew for OpenGL
   if (!p.renderer) return false;
   p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 dxstate.dxwidth, dxstate.dxheight);
   return p.texture != nullptr;
+}
+
+// OpenGL draws from the bottom of its drawable: where SDL believes the window taller than the
+// server has it (a full-screen request nobody carried out), the picture is moved up by the
+// difference so that it lands where the window really is. SDL's software renderer draws from
+// the top.
+int drawnFromBottomShift(int believedh, int realh) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(dxplatform.renderer, &info) != 0 || !info.name) return 0;
+  return SDL_strncasecmp(info.name, "opengl", 6) == 0 ? believedh - realh : 0;
 }
 
 void dropRenderer() {
@@ -125,11 +159,14 @@ void sendThroughRenderer(const std::vector<RowRun>& runs) {
   const SDL_Rect rows{0, first, dxstate.dxwidth, last - first};
   SDL_UpdateTexture(p.texture, &rows, p.frame.data() + static_cast<size_t>(first) * static_cast<size_t>(dxstate.dxwidth),
                     dxstate.dxwidth * 4);
-  int outw = 0, outh = 0;
-  SDL_GetRendererOutputSize(p.renderer, &outw, &outh);
-  const Viewport v = dxfitviewport(outw, outh, dxstate.dxwidth, dxstate.dxheight);
-  const SDL_Rect target{v.x, v.y, v.w, v.h};
-  if (v.x > 0 || v.y > 0 || v.w < outw || v.h < outh) {  // black bars beside the picture
+  // Placed in the window as it really is, which after a mode switch may not yet (or, without a
+  // window manager, never) be the size SDL reports.
+  const WindowPlace place = dxwindowplace();
+  int believedw = place.pixelw, believedh = place.pixelh;
+  SDL_GetRendererOutputSize(p.renderer, &believedw, &believedh);
+  const Viewport v = dxfitviewport(place.pixelw, place.pixelh, dxstate.dxwidth, dxstate.dxheight);
+  const SDL_Rect target{v.x, v.y + drawnFromBottomShift(believedh, place.pixelh), v.w, v.h};
+  if (v.x > 0 || v.y > 0 || v.w < place.pixelw || v.h < place.pixelh) {  // black bars beside the picture
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
   }
@@ -209,28 +246,51 @@ void dxmakebackbuffer() {
   dxpalettedirty = true;
 }
 
+namespace {
+
+// After a reset: the renderer anew after a device reset (a window at scale 1 takes its own
+// pixels again when they fit), else only the streaming texture, which is filled anew at every
+// present.
+bool remakeDisplay(bool device) {
+  ShellPlatform& p = dxplatform;
+  if (device) {
+    dropRenderer();
+    return makeRenderer();
+  }
+  if (p.texture) SDL_DestroyTexture(p.texture);
+  p.texture = nullptr;
+  if (dxtestrefusesdisplay()) return false;
+  p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                dxstate.dxwidth, dxstate.dxheight);
+  return p.texture != nullptr;
+}
+
+}  // namespace
+
 void dxrestore() {
   ShellPlatform& p = dxplatform;
-  const bool device = p.devicereset;
+  // The waits below pump, and a pump repairs the display: one repair at a time.
+  static bool restoring = false;
+  if (restoring) return;
+  bool device = p.devicereset;
   p.resetpending = false;
   p.devicereset = false;
   if (!p.window) return;
-  // The streaming texture is filled anew at every present; after a device reset the renderer
-  // itself goes too (and a window at scale 1 takes its own pixels again when they fit). The
-  // back buffer lives in system memory and keeps its pixels.
+  // The back buffer lives in system memory and keeps its pixels.
   p.repaint = true;
   dxpalettedirty = true;
   if (!device && !p.renderer) return;  // the window's own pixels need no repair
-  if (device) dropRenderer();
-  else if (p.texture) {
-    SDL_DestroyTexture(p.texture);
-    p.texture = nullptr;
+  restoring = true;
+  struct Done {
+    ~Done() { restoring = false; }
+  } done;
+  // A refused display is tried again every 100 ms; 5 s after the first refusal the program ends.
+  const uint32_t firstrefusal = dxtimems();
+  while (!remakeDisplay(device)) {
+    if (dxtimems() - firstrefusal >= 5000) dxerror("DirectDraw の復帰に失敗しました。");
+    dxwait(100);
+    device = true;  // the next try makes everything anew
   }
-  bool ready = device ? makeRenderer()
-                      : (p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888,
-                                                       SDL_TEXTUREACCESS_STREAMING, dxstate.dxwidth,
-                                                       dxstate.dxheight)) != nullptr;
-  if (!ready) dxerror("DirectDraw の復帰に失敗しました。");
   dxpalettedirty = true;
 }
 
@@ -257,8 +317,9 @@ bool dxscreenmode(bool fullscreen) {
   }
   if (wantsSoftwareRenderer() != p.softwarerenderer) {
     dropRenderer();
-    if (!makeRenderer()) dxerror("DirectDraw の復帰に失敗しました。");
+    if (!makeRenderer()) dxerror("DirectDraw の再初期化に失敗しました。");
   }
+  dxwindowchanged();  // the picture goes where the window really is, from the first frame
   dxsavesyscolors();
   dxpalettedirty = true;
   dxpresent();

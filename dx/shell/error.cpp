@@ -2,7 +2,9 @@
 #include "dx/shell/error.h"
 
 #include <SDL2/SDL.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,40 @@ bool headless() {
   std::_Exit(1);  // no further clean-up runs: the library is already torn down
 }
 
+// SDL's X11 box takes the character set from the environment's locale and draws only what that
+// set holds: under LANG=C the (UTF-8) message comes out empty. While the box is up, a locale
+// whose set is UTF-8 is put in force when the environment's is not.
+class Utf8Environment {
+ public:
+  Utf8Environment() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string kept = current ? current : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
+      if (utf8 || !std::setlocale(LC_CTYPE, name)) continue;
+      if (const char* all = std::getenv("LC_ALL")) {
+        saved_ = all;
+        hadall_ = true;
+      }
+      setenv("LC_ALL", name, 1);
+      set_ = true;
+      break;
+    }
+    std::setlocale(LC_CTYPE, kept.c_str());
+  }
+  ~Utf8Environment() {
+    if (!set_) return;
+    if (hadall_) setenv("LC_ALL", saved_.c_str(), 1);
+    else unsetenv("LC_ALL");
+  }
+  Utf8Environment(const Utf8Environment&) = delete;
+  Utf8Environment& operator=(const Utf8Environment&) = delete;
+
+ private:
+  std::string saved_;
+  bool hadall_ = false, set_ = false;
+};
+
 }  // namespace
 
 std::string dxformatmessage(const char* format, va_list args) {
@@ -61,6 +97,7 @@ std::string dxformatmessage(const char* format, va_list args) {
 void dxshowerrorbox(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", dxstate.dxcaption[0] ? dxstate.dxcaption : "dx", message.c_str());
   if (headless()) return;
+  const Utf8Environment utf8;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, dxstate.dxcaption[0] ? dxstate.dxcaption : "dx",
                            message.c_str(), nullptr);
 }

@@ -27,13 +27,20 @@ struct ShellPlatform {
   bool resetpending = false;  // the renderer reported lost targets or a lost device
   bool devicereset = false;
   int windowscale = 1;
+  // OpenGL failed (no driver, X errors on its start): SDL's software renderer scales instead.
+  bool noopengl = false;
+  // The window's size in pixels as the X server has it (0: not on X11, ask SDL), kept up to
+  // date at the window's size and move events and after a mode switch.
+  int xwidth = 0, xheight = 0;
 
   bool focus = false;      // the window is in front
   bool minimised = false;  // minimised or hidden: the pump waits
 
-  // The pointer as the last event left it, in back-buffer pixels.
+  // The pointer as the last event left it, in back-buffer pixels, and in window coordinates
+  // (SDL's events), to be placed again when the window changes under it.
   bool pointerinwindow = false;
   BufferPoint pointer;
+  int pointerwindowx = 0, pointerwindowy = 0;
   bool buttons[3] = {};  // left, middle, right
   bool pressed[3] = {};  // went down over the picture since the last mouse poll
   int wheelaccumulator = 0;
@@ -69,8 +76,11 @@ struct ShellEvent {
 };
 void dxhandleevent(const ShellEvent& event);
 
-// The picture's place in the window, in window coordinates (for the pointer).
-Viewport dxwindowviewport();
+// The window's size in its own coordinates and in pixels, as it really is.
+WindowPlace dxwindowplace();
+// Reads the window's real size again and places the resting pointer anew (at the window's
+// size and move events and after a mode switch); the next present sends the whole picture.
+void dxwindowchanged();
 
 // Cursor rule plumbing (cursor.cpp).
 void dxapplycursor(DxCursor* cursor);      // none hides it
@@ -81,6 +91,7 @@ void dxreleasecursors();                   // SDL cursors go with the video subs
 void dxtestdeliver();                      // delivers the script's due events
 bool dxtestwaitminimised();                // advances to the next scripted event; false: none left
 bool dxtestrendering();                    // test mode draws through SDL too
+bool dxtestrefusesdisplay();               // this way to the screen is to be refused
 void dxtestframe(const uint32_t* xrgb, int width, int height);
 int dxtestdesktopbpp();                    // 0: no override
 void dxtestfromenvironment();              // DX_TESTSCRIPT

@@ -26,6 +26,7 @@
 #include "dx/shell/keymap.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/testmode.h"
+#include "dx/shell/x11.h"
 #include "dx/text/text.h"
 
 namespace dx {
@@ -84,6 +85,16 @@ void setWindowIcon(SDL_Window* window) {
   SDL_FreeSurface(surface);
 }
 
+// With no window system to answer, SDL falls back by itself to a driver that shows nothing, and
+// the game would run unseen for ever: only a run that names such a driver (the tests) gets one.
+bool unseenDriverNotAskedFor() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0))
+    return false;
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint or the environment
+  return !asked || SDL_strcasecmp(asked, driver) != 0;
+}
+
 void startVideo() {
   if (dxplatform.videoup) return;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -100,6 +111,7 @@ void startVideo() {
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) dxerror("ウィンドウを登録できません。");
   dxplatform.videoup = true;
+  if (unseenDriverNotAskedFor()) dxerror("ウィンドウを登録できません。");
   if (SDL_GetNumRenderDrivers() <= 0) dxerror("DirectDraw が使えません。");
 }
 
@@ -213,44 +225,97 @@ void dxterm() {
   dxplatform.focus = false;
   dxplatform.minimised = false;
   dxplatform.pointerinwindow = false;
+  dxplatform.xwidth = dxplatform.xheight = 0;
   dxstate.dxhittest = 0;
   tearingDown = false;
 }
 
 void dxopenwindow() {
+  ShellPlatform& p = dxplatform;
   dxstate.dxinstance = &dxprogramresources;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 0, desktop.h = 0;
-  dxplatform.windowscale = dxwindowscale(desktop.w, desktop.h, dxstate.dxwidth, dxstate.dxheight);
-  const int scale = dxstate.dxfullscreen ? 1 : dxplatform.windowscale;
+  p.windowscale = dxwindowscale(desktop.w, desktop.h, dxstate.dxwidth, dxstate.dxheight);
+  const int scale = dxstate.dxfullscreen ? 1 : p.windowscale;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (dxstate.dxfullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int w = dxstate.dxwidth * scale, h = dxstate.dxheight * scale;
+  const int centred = SDL_WINDOWPOS_CENTERED;
   // A window at scale 1 shows its own pixels and is not made ready for OpenGL: that start-up
   // of the 3D driver is the dearest step of all, and a switch to full screen makes the window
   // ready for the accelerated renderer when it needs it. Anything scaled is made ready now.
   const bool ownpixels = !dxstate.dxfullscreen && scale == 1;
-  SDL_Window* window = ownpixels ? nullptr
-                                 : SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED,
-                                                    SDL_WINDOWPOS_CENTERED, dxstate.dxwidth * scale,
-                                                    dxstate.dxheight * scale, flags | SDL_WINDOW_OPENGL);
-  if (!window)
-    window = SDL_CreateWindow(dxstate.dxcaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              dxstate.dxwidth * scale, dxstate.dxheight * scale, flags);
+  const bool opengl = !ownpixels && !p.noopengl;
+  SDL_Window* window = nullptr;
+  {
+    // A broken OpenGL driver answers with X errors, which would end the process.
+    XErrorCatch caught;
+    if (opengl) {
+      window = SDL_CreateWindow(dxstate.dxcaption, centred, centred, w, h, flags | SDL_WINDOW_OPENGL);
+      if (!window || caught.failed(window)) {
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        p.noopengl = true;
+      }
+    }
+    if (!window) {
+      window = SDL_CreateWindow(dxstate.dxcaption, centred, centred, w, h, flags);
+      if (window) caught.failed(window);  // late answers to the OpenGL attempt arrive here
+    }
+  }
   if (!window) dxerror("ウィンドウを開けません。");
-  dxplatform.window = window;
+  p.window = window;
   dxstate.dxwindow = window;
   setWindowIcon(window);
   // The window never uses an input method: keys arrive as plain key events.
   SDL_StopTextInput();
   // A new window is the one in front; focus events keep this up to date afterwards.
-  dxplatform.focus = true;
-  dxplatform.minimised = false;
+  p.focus = true;
+  p.minimised = false;
+  dxwindowchanged();
 }
 
-Viewport dxwindowviewport() {
-  int w = dxstate.dxwidth, h = dxstate.dxheight;
-  if (dxplatform.window) SDL_GetWindowSize(dxplatform.window, &w, &h);
-  return dxfitviewport(w, h, dxstate.dxwidth, dxstate.dxheight);
+WindowPlace dxwindowplace() {
+  const ShellPlatform& p = dxplatform;
+  WindowPlace place{dxstate.dxwidth, dxstate.dxheight, dxstate.dxwidth, dxstate.dxheight};
+  if (!p.window) return place;
+  // On X11 the server's own size: coordinates and pixels alike, whatever SDL believes.
+  if (p.xwidth > 0) return WindowPlace{p.xwidth, p.xheight, p.xwidth, p.xheight};
+  SDL_GetWindowSize(p.window, &place.pointw, &place.pointh);
+  // The window's own pixels (scale 1) are its size in pixels; SDL may have let go of them
+  // already when the window changed.
+  if (!p.renderer || SDL_GetRendererOutputSize(p.renderer, &place.pixelw, &place.pixelh) != 0)
+    SDL_GetWindowSizeInPixels(p.window, &place.pixelw, &place.pixelh);
+  return place;
+}
+
+namespace {
+
+BufferPoint fromWindow(int x, int y) {
+  dxplatform.pointerwindowx = x;
+  dxplatform.pointerwindowy = y;
+  return dxwindowtobuffer(dxwindowplace(), x, y, dxstate.dxwidth, dxstate.dxheight);
+}
+
+}  // namespace
+
+void dxwindowchanged() {
+  ShellPlatform& p = dxplatform;
+  p.xwidth = p.xheight = 0;
+  if (!p.window) return;
+  int w = 0, h = 0;
+  if (dxxwindowsize(p.window, w, h)) {
+    p.xwidth = w;
+    p.xheight = h;
+  }
+  p.repaint = true;
+  // A pointer at rest stays where it is on the screen while the window moves or grows under it,
+  // and no event says so: read it again where the server knows it, else place it anew.
+  if (!p.pointerinwindow || dxintestmode()) return;
+  int x = p.pointerwindowx, y = p.pointerwindowy;
+  dxxpointer(p.window, x, y);
+  p.pointer = fromWindow(x, y);
+  dxstate.dxhittest = p.pointer.inside ? 1 : 0;
 }
 
 void dxhandleevent(const ShellEvent& event) {
@@ -331,10 +396,6 @@ void dxhandleevent(const ShellEvent& event) {
 
 namespace {
 
-BufferPoint fromWindow(int x, int y) {
-  return dxtobuffer(dxwindowviewport(), x, y, dxstate.dxwidth, dxstate.dxheight);
-}
-
 void translate(const SDL_Event& e) {
   const bool scripted = dxintestmode();  // a test's input comes only from its script
   ShellEvent out{ShellEventKind::pointer};
@@ -387,9 +448,13 @@ void translate(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN: if (scripted) return; out.kind = ShellEventKind::restore; break;
         case SDL_WINDOWEVENT_EXPOSED: out.kind = ShellEventKind::expose; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_MOVED:
           // A window at scale 1 takes its own pixels again once they fit the picture (or a
           // renderer when they do not); a renderer follows the size by itself.
-          if (dxplatform.softwarerenderer) dxplatform.resetpending = dxplatform.devicereset = true;
+          if (e.window.event != SDL_WINDOWEVENT_MOVED && dxplatform.softwarerenderer)
+            dxplatform.resetpending = dxplatform.devicereset = true;
+          dxwindowchanged();
           return;
         default: return;
       }

@@ -22,6 +22,7 @@ struct TestMode {
   std::vector<ScriptEvent> script;
   size_t next = 0;
   std::function<void(const uint32_t*, int, int)> hook;
+  int refusals = 0;  // ways to the screen still to refuse (-1: all)
 };
 TestMode test;
 
@@ -94,6 +95,7 @@ void dxtestmode(const TestModeOptions& options) {
 
 void dxtestmodeoff() {
   test.on = false;
+  test.refusals = 0;
   test.script.clear();
   test.next = 0;
   test.hook = nullptr;
@@ -132,6 +134,14 @@ bool dxtestwaitminimised() {
 }
 
 bool dxtestrendering() { return test.options.render; }
+
+void dxtestrefusedisplay(int attempts) { test.refusals = attempts; }
+
+bool dxtestrefusesdisplay() {
+  if (!test.on || test.refusals == 0) return false;
+  if (test.refusals > 0) --test.refusals;
+  return true;
+}
 int dxtestdesktopbpp() { return test.on ? test.options.desktopbpp : 0; }
 
 void dxtestonpresent(std::function<void(const uint32_t*, int, int)> hook) { test.hook = std::move(hook); }

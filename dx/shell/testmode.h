@@ -100,6 +100,11 @@ bool dxtestscriptdone();
 // False with a message naming the line when the text is not of this form.
 bool dxparsescript(const std::string& text, std::vector<ScriptEvent>& events, std::string* error);
 
+// The next `attempts` ways to the screen the display makes (the window's pixels, a renderer,
+// its texture) are refused, as a lost or missing graphics driver refuses them; -1: every one
+// from now on, 0: none again. Ends with dxtestmodeoff.
+void dxtestrefusedisplay(int attempts);
+
 // Called after every present with the frame as shown (XRGB8888, dxwidth x dxheight).
 void dxtestonpresent(std::function<void(const uint32_t* xrgb, int width, int height)> hook);
 // The last presented frame (XRGB8888, row after row); empty before the first present.

@@ -49,4 +49,14 @@ BufferPoint dxtobuffer(const Viewport& view, int outx, int outy, int bufw, int b
   return p;
 }
 
+BufferPoint dxwindowtobuffer(const WindowPlace& place, int x, int y, int bufw, int bufh) {
+  const Viewport view = dxfitviewport(place.pixelw, place.pixelh, bufw, bufh);
+  int pixelx = x, pixely = y;
+  if (place.pointw > 0 && place.pointh > 0) {
+    pixelx = floorDiv(static_cast<long long>(x) * place.pixelw, place.pointw);
+    pixely = floorDiv(static_cast<long long>(y) * place.pixelh, place.pointh);
+  }
+  return dxtobuffer(view, pixelx, pixely, bufw, bufh);
+}
+
 }  // namespace dx

@@ -25,4 +25,14 @@ struct BufferPoint {
 // A point in output pixels to a back-buffer pixel.
 BufferPoint dxtobuffer(const Viewport& view, int outx, int outy, int bufw, int bufh);
 
+// The window in both its units: its size in the window system's coordinates (the pointer's;
+// points on a scaled desktop) and in the pixels the picture is drawn in.
+struct WindowPlace {
+  int pointw = 0, pointh = 0;
+  int pixelw = 0, pixelh = 0;
+};
+// A point in window coordinates to a back-buffer pixel, the picture placed in the window's
+// pixels as dxfitviewport puts it: the point is taken at its first pixel.
+BufferPoint dxwindowtobuffer(const WindowPlace& place, int x, int y, int bufw, int bufh);
+
 }  // namespace dx

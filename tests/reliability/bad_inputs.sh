@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Damaged and hostile input through the real program, headless: floor-set files on the command
-# line, and pictures and songs dropped next to the program. Each case runs a copy of the
-# program in a folder of its own (the program's folder is its current directory) on the
+# line, pictures and songs dropped next to the program, and no display to show the game on. Each
+# case runs a copy of the program in a folder of its own (the program's folder is its current directory) on the
 # virtual clock with a short key script, and must end with its exit status and exactly its
 # standard error: one message line, or nothing at all.
-#   bad_inputs.sh VARDELIN SONG.mid floors|dropped
+#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|display
 set -euo pipefail
 vardelin=$1 song=$2 part=$3
 caption='Vardelin ～ The Vardelin'
@@ -83,6 +83,7 @@ put('mid_track_huge', song[:18] + struct.pack('>I', 0xFFFFFFF0) + song[22:])
 EOF
 fixtures=$work/fixtures
 failures=0
+display=(SDL_VIDEODRIVER=dummy)  # how a case's run finds (or misses) a display
 
 # run CASE EXPECTED_STATUS EXPECTED_STDERR ARGS... : one run in a fresh folder (set up by the
 # case's own step beforehand in $here).
@@ -90,8 +91,9 @@ run() {
   local name=$1 want_status=$2 want_err=$3
   shift 3
   set +e
-  (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/${script:-script.txt}" \
-     XDG_DATA_HOME="$here/data" timeout 120 ./vardelin "$@" >"$here/out.txt" 2>"$here/err.txt")
+  (cd "$here" && env "${display[@]}" SDL_AUDIODRIVER=dummy \
+     DX_TESTSCRIPT="$work/${script:-script.txt}" XDG_DATA_HOME="$here/data" \
+     timeout 120 ./vardelin "$@" >"$here/out.txt" 2>"$here/err.txt")
   local status=$?
   set -e
   local err out
@@ -196,6 +198,27 @@ truncated|BMP_ICE:bmp_truncated MIDI_TITLE:mid_truncated MIDI_TOWER:mid_truncate
 zero bytes|BMP_ICE:zero BMP_TITLE:zero MIDI_TITLE:zero MIDIL_TITLE:zero MIDI_TOWER:zero
 absurd|BMP_MAGE1:bmp_huge_dimensions BMP_TITLE:bmp_offset_past_end BMP_FLOOR:huge MIDIL_TITLE:mid_track_huge MIDI_TITLE:huge MIDI_TOWER:mid_track_huge
 EOF
+fi
+
+# No display to show the game on: SDL would fall back by itself to a driver that shows nothing,
+# and the game would run unseen. Unless a run asks for such a driver by name, it ends at once.
+# case | environment (SDL_VIDEODRIVER, DISPLAY and WAYLAND_DISPLAY unset first) | status | message
+if [ "$part" = display ]; then
+  mkdir -m 700 "$work/run"  # a runtime folder with no Wayland compositor in it
+  while IFS='|' read -r name environment status message; do
+    [ -n "$name" ] || continue
+    fresh
+    display=(-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/run" $environment)
+    want=
+    [ "$message" = none ] || want="$caption: $message"
+    run "display: $name" "$status" "$want"
+  done <<'EOF'
+no display at all||1|ウィンドウを登録できません。
+a display that is not there|DISPLAY=:4711|1|ウィンドウを登録できません。
+asked for offscreen|SDL_VIDEODRIVER=offscreen|0|none
+asked for dummy|SDL_VIDEODRIVER=dummy|0|none
+EOF
+  display=(SDL_VIDEODRIVER=dummy)
 fi
 
 if [ "$failures" -ne 0 ]; then

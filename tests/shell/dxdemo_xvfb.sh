@@ -17,7 +17,7 @@ work=$(mktemp -d)
 # A window manager does what a desktop does for a full-screen request.
 wm_pid=""
 if command -v evilwm >/dev/null; then
-  evilwm >/dev/null 2>&1 &
+  evilwm -fn fixed >/dev/null 2>&1 &  # its default font is not among Xvfb's; "fixed" always is
   wm_pid=$!
   sleep 0.3
 fi

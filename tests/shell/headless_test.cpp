@@ -965,5 +965,71 @@ TEST_F(Shell, RendererResetIsRepairedAtThePumpAndThePictureStays) {
   }
 }
 
+// The message a failed call ended with (the error is thrown, and the program ends through the
+// terminate handler when nothing catches it).
+template <typename Call>
+std::string errorOf(Call call) {
+  try {
+    call();
+  } catch (const dx_runtime_error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST_F(Shell, AModeSwitchWhoseDisplayIsRefusedEndsWithTheReinitialisationMessage) {
+  for (bool fullscreen : {false, true}) {
+    start(32, fullscreen);
+    dxtestrefusedisplay(-1);
+    EXPECT_EQ(errorOf([&] { dxscreenmode(!fullscreen); }), "DirectDraw の再初期化に失敗しました。")
+        << fullscreen;
+    dxtestrefusedisplay(0);
+    dxterm();
+  }
+}
+
+// A lost display is made again every 100 ms until it works; 5 s after the first refusal the
+// program ends with the restore message.
+TEST_F(Shell, ALostDisplayIsTriedAgainEvery100MillisecondsForFiveSeconds) {
+  struct Case {
+    const char* what;
+    bool fullscreen;
+    Uint32 event;
+    int refusals;  // -1: every try
+  };
+  const Case cases[] = {
+      {"renderer, one refusal", true, SDL_RENDER_DEVICE_RESET, 1},
+      {"renderer, 30 refusals", true, SDL_RENDER_DEVICE_RESET, 30},
+      {"texture, 3 refusals", true, SDL_RENDER_TARGETS_RESET, 3},
+      {"window pixels, 10 refusals", false, SDL_RENDER_DEVICE_RESET, 10},
+      {"renderer, never again", true, SDL_RENDER_DEVICE_RESET, -1},
+      {"window pixels, never again", false, SDL_RENDER_DEVICE_RESET, -1},
+  };
+  for (const Case& c : cases) {
+    start(24, c.fullscreen);
+    fillBackBuffer(0x00FF00);
+    SDL_Event reset{};
+    reset.type = c.event;
+    SDL_PushEvent(&reset);
+    dxtestrefusedisplay(c.refusals);
+    const uint32_t before = dxtimems();  // the clock the waits and the 5 s are counted on
+    const std::string error = errorOf([] { dxpoll(); });
+    const uint32_t waited = dxtimems() - before;
+    if (c.refusals < 0) {
+      EXPECT_EQ(error, "DirectDraw の復帰に失敗しました。") << c.what;
+      EXPECT_GE(waited, 5000u) << c.what;
+      EXPECT_LT(waited, 5200u) << c.what;
+    } else {
+      EXPECT_EQ(error, "(no error)") << c.what;
+      EXPECT_GE(waited, 100u * c.refusals) << c.what;
+      EXPECT_LT(waited, 100u * c.refusals + 100) << c.what;
+      dxpoll();
+      EXPECT_EQ(dxlastframe()[12345], 0x00FF00u) << c.what;
+    }
+    dxtestrefusedisplay(0);
+    dxterm();
+  }
+}
+
 }  // namespace
 }  // namespace dx

@@ -340,6 +340,39 @@ TEST(Viewport, PointsMapToTheSameBufferPixelAtEveryScale) {
   EXPECT_EQ(below.y, 480);
 }
 
+// The pointer comes in the window's points, the picture is placed in its pixels: on a scaled
+// desktop (two pixels a point) both must meet on the same back-buffer pixel.
+TEST(Viewport, PointerInPointsMeetsThePicturePlacedInPixels) {
+  struct Case {
+    const char* what;
+    WindowPlace place;
+    int x, y;       // the pointer, in points
+    int bx, by;     // the back-buffer pixel under it
+    bool inside;
+  };
+  const Case cases[] = {
+      // 1366 x 768 points of 2732 x 1536 pixels: scale 3 at (406, 48) in pixels.
+      {"2x desktop, full screen", {1366, 768, 2732, 1536}, 323, 114, 80, 60, true},
+      {"2x desktop, first pixel", {1366, 768, 2732, 1536}, 203, 24, 0, 0, true},
+      {"2x desktop, last pixel", {1366, 768, 2732, 1536}, 1162, 743, 639, 479, true},
+      {"2x desktop, over the bar", {1366, 768, 2732, 1536}, 202, 300, -1, 184, false},
+      // A window at scale 2 on a 2x desktop: 1280 x 960 points, 2560 x 1920 pixels (scale 4).
+      {"2x desktop, window", {1280, 960, 2560, 1920}, 640, 480, 320, 240, true},
+      // Points and pixels alike (X11): the plain placement.
+      {"plain, full screen", {1024, 768, 1024, 768}, 512, 384, 320, 240, true},
+      {"plain, window at scale 1", {640, 480, 640, 480}, 80, 60, 80, 60, true},
+      {"plain, left of the window", {640, 480, 640, 480}, -3, 60, -3, 60, false},
+      // Fractional scale (1.5): 1280 x 720 points of 1920 x 1080 pixels, scale 2 at (320, 60).
+      {"1.5x desktop", {1280, 720, 1920, 1080}, 640, 360, 320, 240, true},
+  };
+  for (const Case& c : cases) {
+    const BufferPoint p = dxwindowtobuffer(c.place, c.x, c.y, 640, 480);
+    EXPECT_EQ(p.x, c.bx) << c.what;
+    EXPECT_EQ(p.y, c.by) << c.what;
+    EXPECT_EQ(p.inside, c.inside) << c.what;
+  }
+}
+
 TEST(Viewport, WindowScaleGrowsOnlyOnLargeDesktops) {
   EXPECT_EQ(dxwindowscale(1024, 768, 640, 480), 1);
   EXPECT_EQ(dxwindowscale(1366, 768, 640, 480), 1);

@@ -1,6 +1,7 @@
 // A small program on the dx shell: opens the window at the desktop's depth (DX_DESKTOP_BPP),
 // fills the back buffer with four coloured quarters on black, and presents 60 frames a second.
-// F4 switches full screen and windowed; F2, Escape or closing the window ends it (status 0).
+// F4 switches full screen and windowed; M prints where the pointer is ("dxdemo: pointer X Y",
+// back-buffer pixels); F2, Escape or closing the window ends it (status 0).
 //   dxdemo [seconds]   ends by itself after that many seconds (0 = run until closed)
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   std::printf("dxdemo: %d bits per pixel, %s\n", dx::dxstate.dxbpp,
               dx::dxstate.dxfullscreen ? "full screen" : "windowed");
   std::fflush(stdout);
-  bool f4WasDown = false;
+  bool f4WasDown = false, mWasDown = false;
   const uint32_t start = dx::dxtimems();
   for (;;) {
     if (dx::dxtick(60)) {
@@ -47,6 +48,12 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     f4WasDown = f4;
+    const bool m = dx::dxkey(0x32);
+    if (m && !mWasDown) {
+      std::printf("dxdemo: pointer %d %d\n", dx::dxmouse.x, dx::dxmouse.y);
+      std::fflush(stdout);
+    }
+    mWasDown = m;
     if (seconds > 0 && dx::dxtimems() - start >= static_cast<uint32_t>(seconds) * 1000u) std::exit(0);
   }
 }
