@@ -13,6 +13,8 @@
 set -euo pipefail
 demo=$(realpath "$1") vardelin=$(realpath "$2") case=$3
 unset SDL_VIDEODRIVER
+# The tools read window names in UTF-8 (xwininfo prints none under C); the program gets its own.
+export LC_ALL=C.UTF-8
 export SDL_AUDIODRIVER=dummy VARDELIN_SOUNDFONT=/nonexistent
 # The X11 and GL driver libraries SDL loads leave allocations no suppression can name.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
