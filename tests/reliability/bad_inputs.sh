@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Damaged and hostile input through the real program, headless: floor-set files on the command
-# line, and pictures and songs dropped next to the program. Each case runs a copy of the
-# program in a folder of its own (the program's folder is its current directory) on the
-# virtual clock with a short key script, and must end with its exit status and exactly its
-# standard error: one message line, or nothing at all.
-#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|record
+# line, pictures and songs dropped next to the program, and hostile places for the progress
+# record. Each case runs a copy of the program in a folder of its own (the program's folder is
+# its current directory) on the virtual clock with a short key script, and must end with its
+# exit status and exactly its standard error: one message line, or nothing at all.
+#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|record_keys|record_files
 set -euo pipefail
 vardelin=$1 song=$2 part=$3
 caption='Vardelin ～ The Vardelin'
@@ -219,11 +219,14 @@ fi
 # floor 2), so reaching floor 2 saves. The program runs as the player: "nobody" when the suite
 # runs as root (for whom file modes mean nothing), else the user running it; cases that need
 # another user's files or a user id without a name need root and are skipped without it.
-# One row a case: case | setup | path as typed | status | standard error | check, where
-# HERE stands for the case's folder and "none" for nothing on standard error.
-if [ "$part" = record ]; then
-  printf '%s\n' '1500 keydown 0x1C' '1550 keyup 0x1C' '6000 keydown 0xCD' '6050 keyup 0xCD' \
-    '20000 keydown 0x3C' '20100 keyup 0x3C' >"$work/kick.txt"
+# One row a case: part (record_keys or record_files, two tests of a bearable length) | case |
+# setup | path as typed | status | standard error | check, where HERE stands for the case's
+# folder and "none" for nothing on standard error.
+if [ "$part" = record_keys ] || [ "$part" = record_files ]; then
+  # F2 again and again from well after the save: the first one that lands in play ends the run.
+  { printf '%s\n' '1500 keydown 0x1C' '1550 keyup 0x1C' '6000 keydown 0xCD' '6050 keyup 0xCD'
+    for t in $(seq 12000 1000 30000); do printf '%s keydown 0x3C\n%s keyup 0x3C\n' $t $((t + 100)); done
+  } >"$work/kick.txt"
   chmod -R a+rX "$work"
   as_player=()
   if [ "$(id -u)" = 0 ]; then
@@ -288,8 +291,8 @@ if [ "$part" = record ]; then
   check_no_leftover() { check_saved && ! ls "$here/data/vardelin" | grep -q saving; }
   check_mode_640() { check_saved && [ "$(stat -c %a "$record")" = 640 ]; }
 
-  while IFS='|' read -r name setup typed status message check; do
-    [ -n "$name" ] || continue
+  while IFS='|' read -r group name setup typed status message check; do
+    [ "$group" = "$part" ] || continue
     fresh
     record=$here/data/vardelin/vardelin.ini saved=$here/data/vardelin/vardelin.ini
     mkdir -p "$here/data/vardelin" "$here/sets" "$here/home"
@@ -310,25 +313,25 @@ if [ "$part" = record ]; then
     [ "$want" != none ] || want=
     run "record: $name" "$status" "$want" "$typed"
   done <<ROWS
-key of sets/k.flr|plain|sets/k.flr|0|none|saved
-key of ./sets/k.flr|plain|./sets/k.flr|0|none|saved
-key of an absolute path|plain|HERE/sets/k.flr|0|none|saved
-a user id without a name|nameless|sets/k.flr|0|none|saved
-a portable record beside Release/|release|sets/k.flr|0|none|portable
-an unwritable folder|locked|sets/k.flr|0|vardelin: progress cannot be saved: HERE/locked/vardelin/vardelin.ini, Permission denied|nothing
-a record over 1 MiB|oversize|sets/k.flr|0|$cant, the file is larger than 1 MiB|kept
-a set name with =|plain|sets/a=b.flr|0|$cant, the name "a=b.flr" cannot be a key|nothing
-a set name with a leading blank|plain|sets/ k.flr|0|$cant, the name " k.flr" cannot be a key|nothing
-a set name with a leading [|plain|sets/[k.flr|0|$cant, the name "[k.flr" cannot be a key|nothing
-no home and no login name|nohome|sets/k.flr|0|vardelin: progress cannot be saved: vardelin.ini, no home folder is known|nothing
-a read-only record|readonly|sets/k.flr|0|$cant, the file is read-only|kept
-another user's record in the player's folder|rootowned|sets/k.flr|0|$cant, the file is read-only|kept
-a writable record in a read-only folder|rofolder|sets/k.flr|0|none|in_place
-a linked record|link|sets/k.flr|0|none|link_target
-a link to a device|linkdev|sets/k.flr|0|$cant, it is not a regular file|link_kept
-a link to nothing|linkmissing|sets/k.flr|0|$cant, it is a link to a missing file|link_kept
-a temporary file left by a killed save|stale|sets/k.flr|0|none|no_leftover
-a umask of 027|umask|sets/k.flr|0|none|mode_640
+record_keys|key of sets/k.flr|plain|sets/k.flr|0|none|saved
+record_keys|key of ./sets/k.flr|plain|./sets/k.flr|0|none|saved
+record_keys|key of an absolute path|plain|HERE/sets/k.flr|0|none|saved
+record_keys|a user id without a name|nameless|sets/k.flr|0|none|saved
+record_keys|a portable record beside Release/|release|sets/k.flr|0|none|portable
+record_keys|a set name with =|plain|sets/a=b.flr|0|$cant, the name "a=b.flr" cannot be a key|nothing
+record_keys|a set name with a leading blank|plain|sets/ k.flr|0|$cant, the name " k.flr" cannot be a key|nothing
+record_keys|a set name with a leading [|plain|sets/[k.flr|0|$cant, the name "[k.flr" cannot be a key|nothing
+record_keys|no home and no login name|nohome|sets/k.flr|0|vardelin: progress cannot be saved: vardelin.ini, no home folder is known|nothing
+record_files|an unwritable folder|locked|sets/k.flr|0|vardelin: progress cannot be saved: HERE/locked/vardelin/vardelin.ini, Permission denied|nothing
+record_files|a record over 1 MiB|oversize|sets/k.flr|0|$cant, the file is larger than 1 MiB|kept
+record_files|a read-only record|readonly|sets/k.flr|0|$cant, the file is read-only|kept
+record_files|another user's record in the player's folder|rootowned|sets/k.flr|0|$cant, the file is read-only|kept
+record_files|a writable record in a read-only folder|rofolder|sets/k.flr|0|none|in_place
+record_files|a linked record|link|sets/k.flr|0|none|link_target
+record_files|a link to a device|linkdev|sets/k.flr|0|$cant, it is not a regular file|link_kept
+record_files|a link to nothing|linkmissing|sets/k.flr|0|$cant, it is a link to a missing file|link_kept
+record_files|a temporary file left by a killed save|stale|sets/k.flr|0|none|no_leftover
+record_files|a umask of 027|umask|sets/k.flr|0|none|mode_640
 ROWS
 fi
 
