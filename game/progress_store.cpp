@@ -88,8 +88,9 @@ bool makeFolders(const std::string& folder) {
   return mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-bool writeAllAt(int fd, const std::string& text) {
-  size_t done = 0;
+// Writes text[from..] at its own offsets.
+bool writeAllAt(int fd, const std::string& text, size_t from = 0) {
+  size_t done = from;
   while (done < text.size()) {
     const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
@@ -148,11 +149,15 @@ int makeTemporary(const std::string& target, mode_t mode, std::string& temporary
 }
 
 // Rewrites the file in place: for a record the temporary file cannot replace (a folder that is
-// not ours to write, an owner we cannot give a new file).
-std::string rewriteInPlace(const std::string& target, const std::string& text) {
+// not ours to write, an owner we cannot give a new file). Only the bytes from the first change
+// on are written, so a save that dies midway leaves every line before its own as it was.
+std::string rewriteInPlace(const std::string& target, const std::string& old,
+                           const std::string& text) {
   const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
-  bool ok = writeAllAt(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+  size_t same = 0;
+  while (same < old.size() && same < text.size() && old[same] == text[same]) ++same;
+  bool ok = writeAllAt(fd, text, same) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
             fsync(fd) == 0;
   const int error = errno;
   ok = close(fd) == 0 && ok;
@@ -300,7 +305,7 @@ std::string changeRecordFile(
   switch (replaceThroughTemporary(target, present ? &info : nullptr, *updated, problem)) {
     case Replaced::done: return "";
     case Replaced::failed: return problem;
-    case Replaced::notHere: return rewriteInPlace(target, *updated);
+    case Replaced::notHere: return rewriteInPlace(target, text, *updated);
   }
   return "";
 }
