@@ -7,6 +7,10 @@
 #   bad_inputs.sh VARDELIN SONG.mid floors|dropped|record_keys|record_files
 set -euo pipefail
 vardelin=$1 song=$2 part=$3
+case $part in
+  floors | dropped | record_keys | record_files) ;;
+  *) echo "unknown part: $part"; exit 2 ;;
+esac
 caption='Vardelin ～ The Vardelin'
 
 work=$(mktemp -d)
