@@ -15,8 +15,7 @@ namespace {
 void raiseRecord() {
   if (currentFloor <= bestFloor) return;
   bestFloor = currentFloor;
-  // A failed write is not reported; play goes on.
-  writeRecordValue(recordPath(), userName, recordKeyName(recordKey), formatRecordValue(bestFloor));
+  saveProgress(recordKeyName(recordKey), bestFloor, floorCount());
 }
 
 // The status bar with the floor's heading, made bold by drawing it twice one pixel apart.

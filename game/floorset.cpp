@@ -26,8 +26,10 @@ void loadBuiltinFloorSet() {
 }
 
 void recordKeyFor(const char* path, char (&out)[260]) {
-  const char* name = std::strrchr(path, '\\');
-  name = name ? name + 1 : path;
+  // One file, one record, however its path is typed: only the name after the last separator.
+  const char* name = path;
+  for (const char* c = path; *c; ++c)
+    if (*c == '/' || *c == '\\') name = c + 1;
   size_t length = std::strlen(name);
   if (length > sizeof out - 1) {
     length = sizeof out - 1;

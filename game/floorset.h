@@ -16,8 +16,8 @@ extern GameRandom floorRandom;
 void loadBuiltinFloorSet();
 
 // Fills floorSet from the file at `openPath`; recordKey becomes the part of `shownPath`
-// after its last backslash (a forward slash is part of the name), cut to 259 bytes without
-// splitting a UTF-8 character. Every failure ends the program through dxfatal with the
+// after its last slash or backslash (the file's name), cut to 259 bytes without splitting a
+// UTF-8 character. Every failure ends the program through dxfatal with the
 // message naming `shownPath` (the path as typed). Only a regular file is opened, so a
 // directory or a pipe is refused rather than read.
 void loadFloorFile(const char* openPath, const char* shownPath);

@@ -190,9 +190,33 @@ std::string chooseRecordPath(const std::string& programDir, bool portableFileExi
   std::string base;
   if (xdgDataHome && xdgDataHome[0] == '/')
     base = xdgDataHome;
+  else if (home && home[0] == '/')
+    base = std::string(home) + "/.local/share";
   else
-    base = std::string(home && home[0] ? home : "") + "/.local/share";
+    return "";  // a relative folder would put the record wherever the program happens to run
   return base + "/vardelin/vardelin.ini";
+}
+
+std::optional<std::string> raiseRecordText(std::string_view text, std::string_view section,
+                                           std::string_view key, int32_t floor,
+                                           int32_t floorCount) {
+  const std::optional<std::string> stored = iniRead(text, section, key);
+  if (stored && floorFromRecordNumber(parseRecordNumber(*stored), floorCount) >= floor)
+    return std::nullopt;
+  return iniWrite(text, section, key, formatRecordValue(floor));
+}
+
+std::string chooseLoginName(const char* passwdName, const char* logname, const char* user,
+                            unsigned long uid) {
+  std::string name;
+  for (const char* candidate : {passwdName, logname, user})
+    if (candidate && candidate[0]) {
+      name = candidate;
+      break;
+    }
+  if (name.empty()) name = std::to_string(uid);
+  if (name.size() > 999) name.resize(999);
+  return name;
 }
 
 std::string recordKeyName(std::string_view recordKey) {

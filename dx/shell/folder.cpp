@@ -2,6 +2,7 @@
 #include "dx/shell/folder.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 namespace dx {
 namespace {
@@ -20,6 +21,13 @@ std::string dxprogramfolder(const std::string& programpath) {
   if (folder.size() > 8 && endsWithNoCase(folder, "/Release", 8)) folder.resize(folder.size() - 8);
   else if (folder.size() > 6 && endsWithNoCase(folder, "/Debug", 6)) folder.resize(folder.size() - 6);
   return folder;
+}
+
+std::string dxrunningprogramfolder() {
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "";
+  return dxprogramfolder(std::string(path, static_cast<size_t>(length)));
 }
 
 }  // namespace dx

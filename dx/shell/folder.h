@@ -9,4 +9,9 @@ namespace dx {
 // "/x/Game/Release/vardelin" gives "/x/Game"; "/vardelin" gives "/".
 std::string dxprogramfolder(const std::string& programpath);
 
+// The rule applied to the running program (/proc/self/exe); empty when its path is unknown.
+// dxinit makes this the current directory, and the progress record looks for its portable
+// file here, so both always mean the same folder.
+std::string dxrunningprogramfolder();
+
 }  // namespace dx

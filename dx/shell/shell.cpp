@@ -50,11 +50,8 @@ void copyCaption(const char* caption) {
 void abortHandler(int signal) { dxonabort(signal); }
 
 void setProgramFolder() {
-  char path[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return;
-  path[length] = '\0';
-  const std::string folder = dxprogramfolder(path);
+  const std::string folder = dxrunningprogramfolder();
+  if (folder.empty()) return;
   if (::chdir(folder.c_str()) != 0) {
     // The program keeps the directory it was started in; relative paths resolve there.
   }

@@ -84,14 +84,18 @@ TEST_F(FloorFile, LoadsAndSetsTheRecordKey) {
   EXPECT_EQ(board.firesLeft, 1);
 }
 
-TEST(RecordKey, IsTheNameAfterTheLastBackslash) {
+TEST(RecordKey, IsTheNameAfterTheLastSlashOrBackslash) {
   const struct {
     const char* path;
     const char* key;
   } cases[] = {
       {"C:\\games\\sets\\hard.flr", "hard.flr"},
       {"hard.flr", "hard.flr"},
-      {"sets/hard.flr", "sets/hard.flr"},
+      {"sets/hard.flr", "hard.flr"},
+      {"./sets/hard.flr", "hard.flr"},
+      {"/home/a/sets/hard.flr", "hard.flr"},
+      {"sets\\x/hard.flr", "hard.flr"},
+      {"sets/x\\hard.flr", "hard.flr"},
       {"dir\\", ""},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -20,8 +21,64 @@ TEST(FloorCode, EveryFloorOfASetRoundTripsAndCodesDiffer) {
     EXPECT_EQ(floorFromRecordNumber(code, 50), n);
     EXPECT_EQ(parseRecordNumber(formatRecordValue(n)), code);
   }
-  // The code is a fixed function: a change of its constants would orphan stored records.
-  EXPECT_EQ(floorCode(2), floorCode(2));
+}
+
+// Stored records hold these values: a change of the code's constants would orphan every one.
+TEST(FloorCode, CodesAreTheStoredOnes) {
+  const struct {
+    int32_t floor;
+    uint32_t code;
+    const char* value;
+  } cases[] = {
+      {1, 351604452u, "0351604452"},   {2, 3231337135u, "3231337135"},
+      {7, 2173089708u, "2173089708"},  {50, 2842146572u, "2842146572"},
+      {1000000, 2085994315u, "2085994315"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(floorCode(c.floor), c.code) << c.floor;
+    EXPECT_EQ(formatRecordValue(c.floor), c.value) << c.floor;
+  }
+}
+
+TEST(RaiseRecord, AStoredFloorIsNeverLowered) {
+  const std::string seven = "[mage]\nset.flr=" + formatRecordValue(7) + "\n";
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t floor;
+    bool written;
+  } cases[] = {
+      {"no file yet", "", 3, true},
+      {"a lower floor stored", seven, 8, true},
+      {"the same floor stored", seven, 7, false},
+      {"a higher floor stored", seven, 3, false},
+      {"a value that is no floor's code", "[mage]\nset.flr=12345\n", 3, true},
+      {"a floor past the set's end", "[mage]\nset.flr=" + formatRecordValue(60) + "\n", 3, true},
+      {"another user's higher floor", "[other]\nset.flr=" + formatRecordValue(9) + "\n", 3, true},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> raised = raiseRecordText(c.text, "mage", "set.flr", c.floor, 50);
+    ASSERT_EQ(raised.has_value(), c.written) << c.what;
+    if (raised) {
+      EXPECT_EQ(iniRead(*raised, "mage", "set.flr"), formatRecordValue(c.floor)) << c.what;
+    }
+  }
+}
+
+TEST(LoginName, PasswordDatabaseThenEnvironmentThenUserId) {
+  const struct {
+    const char *passwdName, *logname, *user;
+    const char* name;
+  } cases[] = {
+      {"alice", "bob", "carol", "alice"},
+      {nullptr, "bob", "carol", "bob"},
+      {"", "", "carol", "carol"},
+      {nullptr, nullptr, nullptr, "54321"},  // a user id without a passwd entry, as in containers
+      {"", "", "", "54321"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(chooseLoginName(c.passwdName, c.logname, c.user, 54321), c.name) << c.name;
+  EXPECT_EQ(chooseLoginName(std::string(1500, 'n').c_str(), nullptr, nullptr, 1).size(), 999u);
 }
 
 TEST(FloorCode, AValueThatMatchesNoFloorMeansNoProgress) {
@@ -157,6 +214,11 @@ TEST(RecordPath, PortableFileFirstThenXdgDataHome) {
             "/home/a/.local/share/vardelin/vardelin.ini");
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "relative", "/home/a"),
             "/home/a/.local/share/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "/data", nullptr), "/data/vardelin/vardelin.ini");
+  // No folder known: no record, rather than one under "/" or the current directory.
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, nullptr, nullptr), "");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "", ""), "");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "data", "home"), "");
 }
 
 class RecordFile : public ::testing::Test {
@@ -178,30 +240,34 @@ class RecordFile : public ::testing::Test {
 
 TEST_F(RecordFile, MissingFileReadsZeroAndAWriteMakesFolders) {
   EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), "0");
-  ASSERT_TRUE(writeRecordValue(path, "alice", "vardelin.exe", formatRecordValue(2)));
+  ASSERT_EQ(writeRecordValue(path, "alice", "vardelin.exe", formatRecordValue(2)), "");
   EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), formatRecordValue(2));
   EXPECT_EQ(readRecordValue(path, "alice", "other.flr"), "0");
   EXPECT_EQ(readRecordValue(path, "bob", "vardelin.exe"), "0");
 }
 
 TEST_F(RecordFile, OtherUsersRecordsAreKeptByteForByte) {
-  ASSERT_TRUE(writeRecordValue(path, "alice", "vardelin.exe", "0000000001"));
+  ASSERT_EQ(writeRecordValue(path, "alice", "vardelin.exe", "0000000001"), "");
   const std::string before = "[bob]\r\nvardelin.exe=0123456789\r\nhard.flr=1\r\n\r\n";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << before;
   }
-  ASSERT_TRUE(writeRecordValue(path, "alice", "vardelin.exe", formatRecordValue(7)));
+  ASSERT_EQ(writeRecordValue(path, "alice", "vardelin.exe", formatRecordValue(7)), "");
   std::string after = slurp(path);
   EXPECT_EQ(after.substr(0, before.size()), before);
   EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), formatRecordValue(7));
-  // No temporary file is left beside it.
-  EXPECT_EQ(std::system(("test $(ls -A '" + folder + "/deep/er' | wc -l) -eq 1").c_str()), 0);
+  // No temporary file is left beside it: the record and its lock file only.
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/deep/er"))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"vardelin.ini", "vardelin.ini.lock"}));
 }
 
 TEST_F(RecordFile, AKeyThatWouldCorruptTheFileIsNotWritten) {
-  EXPECT_FALSE(writeRecordValue(path, "alice", "a=b.flr", "1"));
-  EXPECT_FALSE(writeRecordValue(path, "alice", "x\ny", "1"));
+  EXPECT_EQ(writeRecordValue(path, "alice", "a=b.flr", "1"), "the name \"a=b.flr\" cannot be a key");
+  EXPECT_EQ(writeRecordValue(path, "alice", "x\ny", "1"), "the name \"x\ny\" cannot be a key");
+  EXPECT_EQ(writeRecordValue(path, "a]b", "k.flr", "1"), "the user name \"a]b\" cannot be a section");
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
 }
 
@@ -209,14 +275,15 @@ TEST_F(RecordFile, APipeOrAFolderInItsPlaceIsNeitherReadNorReplaced) {
   ASSERT_EQ(std::system(("mkdir -p '" + folder + "/deep/er'").c_str()), 0);
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), "0");  // does not block
-  EXPECT_FALSE(writeRecordValue(path, "alice", "vardelin.exe", "1"));
+  EXPECT_EQ(writeRecordValue(path, "alice", "vardelin.exe", "1"), "it is not a regular file");
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   ASSERT_EQ(unlink(path.c_str()), 0);
   ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
   EXPECT_EQ(readRecordValue(path, "alice", "vardelin.exe"), "0");
-  EXPECT_FALSE(writeRecordValue(path, "alice", "vardelin.exe", "1"));
+  EXPECT_EQ(writeRecordValue(path, "alice", "vardelin.exe", "1"), "it is not a regular file");
+  EXPECT_EQ(readRecordValue("", "alice", "vardelin.exe"), "0");  // no record file at all
 }
 
 TEST(RecordKey, BuiltinSetUsesTheProgramName) {

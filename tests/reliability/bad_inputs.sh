@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Damaged and hostile input through the real program, headless: floor-set files on the command
-# line, pictures and songs dropped next to the program, and no display to show the game on. Each
-# case runs a copy of the program in a folder of its own (the program's folder is its current directory) on the
-# virtual clock with a short key script, and must end with its exit status and exactly its
-# standard error: one message line, or nothing at all.
-#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|display
+# line, pictures and songs dropped next to the program, hostile places for the progress record,
+# and no display to show the game on. Each case runs a copy of the program in a folder of its
+# own (the program's folder is its current directory) on the virtual clock with a short key
+# script, and must end with its exit status and exactly its standard error: one message line,
+# or nothing at all.
+#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|display|record_keys|record_files
 set -euo pipefail
 vardelin=$1 song=$2 part=$3
+case $part in
+  floors | dropped | display | record_keys | record_files) ;;
+  *) echo "unknown part: $part"; exit 2 ;;
+esac
 caption='Vardelin ～ The Vardelin'
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT  # some cases make read-only folders
 
 # Return once (past the title's intro, or "start" in a floor-set file's menu), then F2. By then
 # the pictures are loaded and the first song (the title's, or the tower map's) plays.
@@ -66,6 +71,14 @@ put('no_border.flr', header(1, 1) + floor(border=False))
 put('blocks200.flr', header(1, 1) + floor(blocks=200))
 put('blocks201.flr', header(1, 1) + floor(blocks=201))
 put('blocks250.flr', header(1, 1) + floor(blocks=250))
+# Floor 1 is cleared by one kick to the right; floor 2 then plays until F2.
+def one_kick():
+    rows = bytearray(floor(blocks=0))
+    rows[6 * 20 + 10] = 0
+    rows[4 * 20 + 13] = 0
+    rows[6 * 20 + 2], rows[6 * 20 + 3], rows[6 * 20 + 9] = 255, 2, 3
+    return bytes(rows)
+put('one_kick.flr', header(1, 2) + one_kick() + floor())
 
 # Pictures: a bitmap file of 8 x 8 at 24 bits, then damaged.
 def bitmap(width, height, pixels=None, off=54):
@@ -84,6 +97,7 @@ EOF
 fixtures=$work/fixtures
 failures=0
 display=(SDL_VIDEODRIVER=dummy)  # how a case's run finds (or misses) a display
+launch=()
 
 # run CASE EXPECTED_STATUS EXPECTED_STDERR ARGS... : one run in a fresh folder (set up by the
 # case's own step beforehand in $here).
@@ -91,9 +105,12 @@ run() {
   local name=$1 want_status=$2 want_err=$3
   shift 3
   set +e
-  (cd "$here" && env "${display[@]}" SDL_AUDIODRIVER=dummy \
-     DX_TESTSCRIPT="$work/${script:-script.txt}" XDG_DATA_HOME="$here/data" \
-     timeout 120 ./vardelin "$@" >"$here/out.txt" 2>"$here/err.txt")
+  # display: how the run finds (or misses) a display; launch: what the program runs under
+  # (another user, a changed environment); mask: the umask.
+  (cd "$here" && if [ -n "${mask:-}" ]; then umask "$mask"; fi &&
+     env "${display[@]}" SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/${script:-script.txt}" \
+     XDG_DATA_HOME="$here/data" timeout 120 "${launch[@]}" "${program:-./vardelin}" "$@" \
+     >"$here/out.txt" 2>"$here/err.txt")
   local status=$?
   set -e
   local err out
@@ -104,6 +121,10 @@ run() {
     echo "  stderr: $err"
     [ "$err" = "$want_err" ] || echo "  wanted: $want_err"
     [ -z "$out" ] || echo "  stdout: $out"
+    failures=$((failures + 1))
+  elif [ -n "${check:-}" ] && ! "check_$check"; then  # what the case left behind
+    echo "FAIL $name: the files are not as they should be ($check)"
+    ls -la "$here/data/vardelin" 2>&1 | sed 's/^/  /'
     failures=$((failures + 1))
   else
     echo "ok   $name"
@@ -219,6 +240,127 @@ asked for offscreen|SDL_VIDEODRIVER=offscreen|0|none
 asked for dummy|SDL_VIDEODRIVER=dummy|0|none
 EOF
   display=(SDL_VIDEODRIVER=dummy)
+fi
+
+# The progress record through the real program, in places a player's machine may have. A set
+# whose first floor one kick clears is played on the virtual clock (Return, the kick, F2 on
+# floor 2), so reaching floor 2 saves. The program runs as the player: "nobody" when the suite
+# runs as root (for whom file modes mean nothing), else the user running it; cases that need
+# another user's files or a user id without a name need root and are skipped without it.
+# One row a case: part (record_keys or record_files, two tests of a bearable length) | case |
+# setup | path as typed | status | standard error | check, where HERE stands for the case's
+# folder and "none" for nothing on standard error.
+if [ "$part" = record_keys ] || [ "$part" = record_files ]; then
+  # F2 again and again from well after the save: the first one that lands in play ends the run.
+  { printf '%s\n' '1500 keydown 0x1C' '1550 keyup 0x1C' '6000 keydown 0xCD' '6050 keyup 0xCD'
+    for t in $(seq 12000 1000 30000); do printf '%s keydown 0x3C\n%s keyup 0x3C\n' $t $((t + 100)); done
+  } >"$work/kick.txt"
+  chmod -R a+rX "$work"
+  as_player=()
+  if [ "$(id -u)" = 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups true ||
+      { echo "FAIL: setpriv cannot run a program as nobody"; exit 1; }
+    as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  floor2=3231337135  # the stored code of floor 2
+  cant="vardelin: progress cannot be saved: HERE/data/vardelin/vardelin.ini"
+  nameless=(setpriv --reuid=54321 --regid=54321 --clear-groups)  # a user id without a passwd entry
+
+  # The setups get the case's folder ($here: data/vardelin/, sets/, home/) ready; status 2 skips.
+  needs_root() { [ "$(id -u)" = 0 ] || return 2; }
+  own() { [ "$(id -u)" != 0 ] || chown -R 65534:65534 "$@"; }  # the player's, not root's
+  others_text=$'[alice]\r\nk.flr=0123456789\r\n'  # another user's record, in CR LF lines
+  others() { printf '%s' "$others_text" >"$1"; }
+  setup_plain() { :; }
+  setup_nameless() {
+    needs_root && chmod 0777 "$here/data/vardelin" && launch=(env -u LOGNAME -u USER "${nameless[@]}")
+  }
+  setup_nohome() {
+    needs_root && launch=(env -u HOME -u XDG_DATA_HOME -u LOGNAME -u USER "${nameless[@]}")
+  }
+  setup_release() {
+    mkdir "$here/Release" && mv "$here/vardelin" "$here/Release/" && program=./Release/vardelin &&
+      : >"$here/vardelin.ini" && own "$here/vardelin.ini" && saved=$here/vardelin.ini
+  }
+  setup_locked() { mkdir -m 0555 "$here/locked" && launch+=(env XDG_DATA_HOME="$here/locked"); }
+  setup_oversize() { head -c 2000000 /dev/zero | tr '\0' ';' >"$record" && own "$record"; }
+  setup_readonly() { others "$record" && own "$record" && chmod 0444 "$record"; }
+  setup_rootowned() { needs_root && others "$record" && chmod 0777 "$here/data/vardelin"; }
+  setup_rofolder() { others "$record" && chmod 0666 "$record" && chmod 0555 "$here/data/vardelin"; }
+  setup_link() {
+    mkdir "$here/elsewhere" && others "$here/elsewhere/real.ini" && own "$here/elsewhere" &&
+      ln -s ../../elsewhere/real.ini "$record"
+  }
+  setup_linkdev() { ln -s /dev/null "$record"; }
+  setup_linkmissing() { ln -s ../gone.ini "$record"; }
+  setup_stale() { echo '[x' >"$record.saving-AbC123" && own "$record.saving-AbC123"; }
+  setup_umask() { mask=027; }
+
+  # The checks, on the folder after the run.
+  holds() { printf '%s' "$2" | cmp -s - "$1"; }
+  ours() { printf '[%s]%s\nk.flr=%s%s\n' "$section" "$1" "$floor2" "$1"; }
+  check_saved() { holds "$saved" "$(ours '')"$'\n'; }  # exactly the set's record, in LF lines
+  check_portable() { check_saved && [ ! -e "$record" ]; }
+  check_nothing() { [ ! -e "$record" ] && [ ! -e /.local/share/vardelin ]; }
+  check_kept() {  # as before, byte for byte, with its mode and owner
+    cmp -s "$here/before" "$record" && [ "$(stat -c %a.%u "$record")" = "$(cat "$here/before.stat")" ]
+  }
+  check_in_place() {
+    holds "$record" "$others_text$(ours $'\r')"$'\n' &&
+      [ "$(stat -c %i "$record")" = "$(cat "$here/before.inode")" ]
+  }
+  check_link_target() {
+    [ "$(readlink "$record")" = ../../elsewhere/real.ini ] &&
+      holds "$here/elsewhere/real.ini" "$others_text$(ours $'\r')"$'\n'
+  }
+  check_link_kept() {
+    [ "$(readlink "$record")" = "$(cat "$here/before.link")" ] && [ ! -e "$here/data/gone.ini" ]
+  }
+  check_no_leftover() { check_saved && ! ls "$here/data/vardelin" | grep -q saving; }
+  check_mode_640() { check_saved && [ "$(stat -c %a "$record")" = 640 ]; }
+
+  while IFS='|' read -r group name setup typed status message check; do
+    [ "$group" = "$part" ] || continue
+    fresh
+    record=$here/data/vardelin/vardelin.ini saved=$here/data/vardelin/vardelin.ini
+    mkdir -p "$here/data/vardelin" "$here/sets" "$here/home"
+    chmod 0777 "$here" "$here/data" "$here/home"
+    own "$here/data/vardelin"
+    typed=${typed//HERE/$here}
+    cp "$fixtures/one_kick.flr" "$here/sets/${typed##*/}"
+    launch=(env HOME="$here/home" "${as_player[@]}") program= mask= script=kick.txt
+    skip=0
+    "setup_$setup" || skip=$?
+    if [ "$skip" = 2 ]; then echo "skip $name (needs root)"; continue; fi
+    [ "$skip" = 0 ] || { echo "FAIL $name: its setup failed"; failures=$((failures + 1)); continue; }
+    section=$("${launch[@]}" sh -c 'id -un 2>/dev/null; true')  # the number when there is no name
+    if [ -f "$record" ]; then cp "$record" "$here/before"; stat -c %a.%u "$record" >"$here/before.stat"; fi
+    if [ -e "$record" ]; then stat -c %i "$record" >"$here/before.inode"; fi
+    if [ -L "$record" ]; then readlink "$record" >"$here/before.link"; fi
+    want=${message//HERE/$here}
+    [ "$want" != none ] || want=
+    run "record: $name" "$status" "$want" "$typed"
+  done <<ROWS
+record_keys|key of sets/k.flr|plain|sets/k.flr|0|none|saved
+record_keys|key of ./sets/k.flr|plain|./sets/k.flr|0|none|saved
+record_keys|key of an absolute path|plain|HERE/sets/k.flr|0|none|saved
+record_keys|a user id without a name|nameless|sets/k.flr|0|none|saved
+record_keys|a portable record beside Release/|release|sets/k.flr|0|none|portable
+record_keys|a set name with =|plain|sets/a=b.flr|0|$cant, the name "a=b.flr" cannot be a key|nothing
+record_keys|a set name with a leading blank|plain|sets/ k.flr|0|$cant, the name " k.flr" cannot be a key|nothing
+record_keys|a set name with a leading [|plain|sets/[k.flr|0|$cant, the name "[k.flr" cannot be a key|nothing
+record_keys|no home and no login name|nohome|sets/k.flr|0|vardelin: progress cannot be saved: vardelin.ini, no home folder is known|nothing
+record_files|an unwritable folder|locked|sets/k.flr|0|vardelin: progress cannot be saved: HERE/locked/vardelin/vardelin.ini, Permission denied|nothing
+record_files|a record over 1 MiB|oversize|sets/k.flr|0|$cant, the file is larger than 1 MiB|kept
+record_files|a read-only record|readonly|sets/k.flr|0|$cant, the file is read-only|kept
+record_files|another user's record in the player's folder|rootowned|sets/k.flr|0|$cant, the file is read-only|kept
+record_files|a writable record in a read-only folder|rofolder|sets/k.flr|0|none|in_place
+record_files|a linked record|link|sets/k.flr|0|none|link_target
+record_files|a link to a device|linkdev|sets/k.flr|0|$cant, it is not a regular file|link_kept
+record_files|a link to nothing|linkmissing|sets/k.flr|0|$cant, it is a link to a missing file|link_kept
+record_files|a temporary file left by a killed save|stale|sets/k.flr|0|none|no_leftover
+record_files|a umask of 027|umask|sets/k.flr|0|none|mode_640
+ROWS
 fi
 
 if [ "$failures" -ne 0 ]; then
