@@ -160,7 +160,7 @@ const std::array<const char*, rollLines> rollText = {
     "",
     "Vardelin ～ The Vardelin     ",
     "",
-    "(C) Vardelin Project and its contributors",
+    "(C) The Vardelin Project",
     "      All Rights Reserved.",
     "",
     "",
