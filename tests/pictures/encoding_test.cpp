@@ -160,6 +160,29 @@ TEST(Reduce, KeptColoursSurviveEvenWhenTiny) {
   EXPECT_EQ(out.palette[out.at(30, 30)], orange);
 }
 
+TEST(Reduce, FittingToTheDisplayKeepsTheKeyAndNeverMakesBlack) {
+  struct Case {
+    const char* what;
+    bool keyed;
+    Rgb in, out;
+  };
+  const Case cases[] = {
+      {"the key", true, {0, 0, 0}, {0, 0, 0}},
+      {"a near black, keyed", true, {2, 3, 4}, {18, 18, 43}},
+      {"a near black, unkeyed", false, {3, 2, 1}, {18, 18, 43}},
+      {"on the levels already", false, {73, 146, 170}, {73, 146, 170}},
+      {"a quarter step away", false, {100, 30, 60}, {100, 27, 64}},
+      {"white", true, {255, 255, 255}, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Indexed picture = indexed(1, {{0}}, 1);
+    picture.palette = {c.in};
+    picgen::fitToDisplay(picture, c.keyed);
+    EXPECT_EQ(picture.palette[0], c.out);
+  }
+}
+
 TEST(Sources, GridsReadWithMirrorsAndHotSpots) {
   picgen::GridFile f = picgen::parseGrids(
       "# a comment\ncolour . transparent\ncolour X #ff0000\n"

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dib_reader.h"
@@ -258,6 +260,38 @@ TEST(Pictures, TowerStandsOnTheEndingsRayCentre) {
     }
   }
   EXPECT_FALSE(lower.at(400, 560 - 480).black());
+}
+
+// The scenes are drawn by hand from short ramps: few colours, where a smooth drawing reduced
+// to a colour table fills all of it.
+TEST(Pictures, ScenesAreDrawnFromFewColours) {
+  for (const char* name : {"BMP_SPRING", "BMP_TOWERBG1", "BMP_TOWERBG2", "BMP_TOWER1",
+                           "BMP_TOWER2", "BMP_CLOUD1", "BMP_CLOUD2"}) {
+    std::set<std::tuple<int, int, int>> colours;
+    for (const Rgb& c : read(name).pixels) colours.insert({c.r, c.g, c.b});
+    EXPECT_LE(colours.size(), 64u) << name;
+  }
+}
+
+// At 8 bits the display raises each channel where its fraction between two levels beats the
+// 4 x 4 threshold table. Every colour a picture uses is raised at 0, 4, 8 or 12 of the 16
+// places, so its pattern repeats every other pixel and reads as one colour.
+TEST(Pictures, EveryColourDithersFinelyAtEightBits) {
+  auto raised = [](int channel, int levels) {
+    int count = 0;
+    for (uint8_t t : dx::dxdithertable) count += channel * levels % 255 > t;
+    return count;
+  };
+  for (const Expected& p : kPictures) {
+    SCOPED_TRACE(p.name);
+    std::set<std::tuple<int, int, int>> colours;
+    for (const Rgb& c : read(p.name).pixels) colours.insert({c.r, c.g, c.b});
+    for (auto [r, g, b] : colours) {
+      EXPECT_EQ(raised(r, 7) % 4, 0) << "red " << r;
+      EXPECT_EQ(raised(g, 7) % 4, 0) << "green " << g;
+      EXPECT_EQ(raised(b, 3) % 4, 0) << "blue " << b;
+    }
+  }
 }
 
 TEST(Pictures, TitleHighlightIsBrightLetteringOnly) {

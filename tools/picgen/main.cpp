@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         }
         reduced = reduce(drawn, options);
       }
+      fitToDisplay(reduced, entry.keyed);
       Bytes dib = packRleDib(reduced, entry.bits);
       // What the game will read must be what was drawn: decode and compare.
       auto back = unpackRleDib(dib);

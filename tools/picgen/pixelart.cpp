@@ -15,13 +15,30 @@ Colour dithered(Colour a, Colour b, double amount, int x, int y) {
   return orderedThreshold(x, y) < amount ? b : a;
 }
 
-Colour rampAt(const std::vector<Colour>& ramp, double v, int x, int y, double seam) {
-  const double t = std::clamp(v, 0.0, 1.0) * double(ramp.size() - 1);
-  const size_t band = std::min(size_t(t), ramp.size() - 1);
-  if (band + 1 >= ramp.size()) return ramp.back();
+size_t rampStep(size_t steps, double v, int x, int y, double seam) {
+  const double t = std::clamp(v, 0.0, 1.0) * double(steps - 1);
+  const size_t band = std::min(size_t(t), steps - 1);
+  if (band + 1 >= steps) return band;
   const double into = t - double(band);
   const double amount = seam <= 0 ? (into >= 0.5 ? 1.0 : 0.0) : (into - 0.5) / seam + 0.5;
-  return dithered(ramp[band], ramp[band + 1], amount, x, y);
+  return orderedThreshold(x, y) < amount ? band + 1 : band;
+}
+
+Colour rampAt(const std::vector<Colour>& ramp, double v, int x, int y, double seam) {
+  return ramp[rampStep(ramp.size(), v, x, y, seam)];
+}
+
+std::vector<Colour> rampThrough(const std::vector<std::pair<double, Colour>>& stops, int steps) {
+  std::vector<Colour> ramp;
+  for (int k = 0; k < steps; ++k) {
+    const double v = k / double(steps - 1);
+    size_t i = 0;
+    while (i + 2 < stops.size() && stops[i + 1].first <= v) ++i;
+    const auto& [v0, c0] = stops[i];
+    const auto& [v1, c1] = stops[i + 1];
+    ramp.push_back(forDisplay(mix(c0, c1, std::clamp((v - v0) / (v1 - v0), 0.0, 1.0))));
+  }
+  return ramp;
 }
 
 Colour forDisplay(Colour c) {

@@ -24,6 +24,10 @@ Colour dithered(Colour a, Colour b, double amount, int x, int y);
 // The colour at v (0..1) along a ramp: flat bands, each meeting the next in a dithered seam
 // `seam` of a band wide (0: hard bands, 1: a dither across the whole band).
 Colour rampAt(const std::vector<Colour>& ramp, double v, int x, int y, double seam = 0.35);
+// The same choice as an index into a ramp of `steps` colours.
+size_t rampStep(size_t steps, double v, int x, int y, double seam = 0.35);
+// A ramp of `steps` colours through colour stops at places 0..1, through forDisplay.
+std::vector<Colour> rampThrough(const std::vector<std::pair<double, Colour>>& stops, int steps);
 
 // The nearest colour that the 8-bit display (3-3-2 with an ordered dither) shows flat or as
 // one of its regular patterns: each channel on one of its levels or a quarter of the way

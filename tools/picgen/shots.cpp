@@ -1,7 +1,7 @@
 // picshots: what the player sees of the pictures at one display depth, for review. Runs the
 // game headless on the library's test mode and writes PNG files: every picture as the
-// display's conversion left it, the title and its menu, the ending's spring and three frames of the
-// staff roll.
+// display's conversion left it, the title and its menu, the tower map, a floor in play, the
+// ending's spring and three frames of the staff roll.
 //   picshots <output dir> <bits per pixel: 8, 16, 24 or 32>
 #include <unistd.h>
 
@@ -23,26 +23,27 @@
 #include "game/progress.h"
 #include "game/rules/floor_text.h"
 #include "game/title.h"
+#include "game/towermap.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The mage beside the crystal: one press of Right starts the ending.
-const char* const crystalFloor =
+// Every kind of cell, and the mage beside the crystal: one press of Right starts the ending.
+const char* const showcaseFloor =
     "WWWWWWWWWWWWWWWWWWWW\n"
     "W..................W\n"
+    "W..I...F....O...F..W\n"
     "W..................W\n"
+    "W..^..v..<..>......W\n"
     "W..................W\n"
+    "W..WWW...MC....G...W\n"
     "W..................W\n"
+    "W..F..I.....A......W\n"
     "W..................W\n"
-    "W........MC........W\n"
-    "W..................W\n"
-    "W..................W\n"
-    "W..................W\n"
-    "W..................W\n"
-    "W..................W\n"
-    "W..................W\n"
+    "W.....WWWW.....F...W\n"
+    "W..O...............W\n"
+    "W...........I......W\n"
     "WWWWWWWWWWWWWWWWWWWW\n";
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -141,15 +142,21 @@ int main(int argc, char** argv) {
     press(intro, kReturnKey);
     press(menu, kReturnKey);
     titleScreen();
+    currentFloor = 25;  // half way up, where the map has scrolled
+    shots.push_back({"tower-map", dx::dxtestnow() + 6000});
+    towerMap();
+    currentFloor = 0;
 
     floorSet = FloorSet{};
     FLOORDATA floor{};
     std::string error;
-    if (!floorFromText(crystalFloor, floor, error)) throw std::runtime_error(error);
+    if (!floorFromText(showcaseFloor, floor, error)) throw std::runtime_error(error);
     floorSet.floors.push_back(floor);
     floorSet.header.floorCount = 1;
     std::snprintf(recordKey, sizeof recordKey, "%s", "picshots.flr");
-    press(dx::dxtestnow() + 4000, kRightKey);
+    const uint32_t play = dx::dxtestnow() + 4000;
+    shots.push_back({"board", play});
+    press(play, kRightKey);
     climbTower();
   } catch (const dx::dx_terminate_exception&) {
   }
