@@ -128,8 +128,8 @@ TEST_P(RollOverSpring, EveryLineStandsClearAtEveryRowItPasses) {
   EXPECT_GE(least, kLeast) << "lines that fall below " << kLeast << ":1\n" << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDepth, RollOverSpring,
-                         testing::ValuesIn(dx::testsupport::allDepths), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(EveryDepth, RollOverSpring, testing::ValuesIn(dx::testsupport::allDepths),
+                         [](const auto& info) {
                            return std::string("bits") + dx::testsupport::depthName(info.param);
                          });
 

@@ -55,13 +55,7 @@ std::vector<TowerWindow> towerWindows(const Params& p) {
 Image paintSky(const Params& p) {
   constexpr int W = 640, H = 960;
   PixelPainter pp(W, H);
-  const std::vector<Colour> sky = rampThrough({{0, p.colour("sky.top")},
-                                               {0.3, p.colour("sky.high")},
-                                               {0.6, p.colour("sky.mid")},
-                                               {0.8, p.colour("sky.low")},
-                                               {0.93, p.colour("sky.dawn")},
-                                               {1, p.colour("sky.horizon")}},
-                                              30);
+  const std::vector<Colour> sky = rampOf(p, "sky.band", 14);
   // Each band tinted toward the aurora's two colours and the moon, at two strengths.
   const Colour tints[3] = {p.colour("sky.aurora1"), p.colour("sky.aurora2"), p.colour("sky.moon")};
   std::vector<std::array<Colour, 7>> tinted;
@@ -69,13 +63,15 @@ Image paintSky(const Params& p) {
     std::array<Colour, 7> row{band};
     for (int t = 0; t < 3; ++t)
       for (int level = 1; level <= 2; ++level)
-        row[size_t(1 + t * 2 + level - 1)] = forDisplay(mix(band, tints[t], (t == 2 ? 0.08 : 0.13) * level));
+        row[size_t(1 + t * 2 + level - 1)] =
+            forDisplay(mix(band, tints[t], (t == 2 ? 0.16 : 0.13) * level));
     tinted.push_back(row);
   }
   const double mx = 92, my = 300, mr = 24;
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
-      const size_t band = rampStep(sky.size(), y / 900.0, x, y, 0.5);
+      const int row = y / 2;  // dither rows in pairs, so that the halved sky keeps whole patterns
+      const size_t band = rampStep(sky.size(), y / 900.0, x, row, 0.7);
       // The curtains: the strongest of the two at this pixel, 0..1.
       double best = 0;
       int curtain = 0;
@@ -85,18 +81,18 @@ Image paintSky(const Params& p) {
         const double h = 90 + 40 * std::sin(x * 0.02 + c * 4);
         const double u = (y - (y0 - h)) / h;  // 0 at the curtain's top, 1 at its foot
         if (u < 0 || u > 1) continue;
-        const double strength =
-            (0.6 + 0.4 * std::sin((x / 2 * 2) * 0.05 + c * 1.7)) * (u < 0.85 ? u / 0.85 : (1 - u) / 0.15);
+        const double strength = (0.6 + 0.4 * std::sin((x / 2 * 2) * 0.05 + c * 1.7)) *
+                                (u < 0.85 ? u / 0.85 : (1 - u) / 0.15);
         if (strength > best) best = strength, curtain = c;
       }
       // The moon's halo near the moon, else the curtain, each at strength 0 (none), 1 or 2.
-      const double halo = std::max(0.0, 1 - (std::hypot(x - mx, y - my) - mr * 0.8) / (mr * 1.3));
+      const double halo = std::max(0.0, 1 - (std::hypot(x - mx, y - my) - mr) / (mr * 0.6));
       size_t tint = 0;
       if (halo > 0) {
-        const size_t level = rampStep(3, halo, x, y, 0.9);
+        const size_t level = rampStep(3, halo, x, row, 0.9);
         if (level) tint = 4 + level;
       } else if (best > 0) {
-        const size_t level = rampStep(3, best, x, y, 0.6);
+        const size_t level = rampStep(3, best, x, row, 0.6);
         if (level) tint = size_t(1 + curtain * 2) + level - 1;
       }
       pp.put(x, y, tinted[band][tint]);
@@ -113,7 +109,8 @@ Image paintSky(const Params& p) {
     const int sx = int(x), sy = int(y);
     pp.put(sx, sy, bright > 0.55 ? star : dimStar);
     if (rnd.uniform() < 0.05)
-      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) pp.put(sx + dx, sy + dy, dimStar);
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        pp.put(sx + dx, sy + dy, dimStar);
   }
 
   // The moon: a crescent, the disc minus a disc beside it, its inner edge in shade.
@@ -131,29 +128,32 @@ Image paintSky(const Params& p) {
   Random hills(77);
   const Skyline far = randomRidge(hills, 880, 70, 46, W);
   const Skyline near = randomRidge(hills, 905, 45, 34, W);
-  paintRange(pp, far,
-             {forDisplay(p.colour("land.farlit")), forDisplay(p.colour("land.far")),
-              forDisplay(p.colour("land.farsnow")), forDisplay(p.colour("land.farsnowshade")),
-              846, false},
-             H, 78);
+  paintRange(
+      pp, far,
+      {forDisplay(p.colour("land.farlit")), forDisplay(p.colour("land.far")),
+       forDisplay(p.colour("land.farsnow")), forDisplay(p.colour("land.farsnowshade")), 846, false},
+      H, 78);
   paintRange(pp, near,
              {forDisplay(p.colour("land.nearlit")), forDisplay(p.colour("land.near")),
               forDisplay(p.colour("land.nearsnow")), forDisplay(p.colour("land.nearsnowshade")),
               875, false},
              H, 79);
-  const std::vector<Colour> snow = {forDisplay(p.colour("land.snow")),
-                                    forDisplay(mix(p.colour("land.snow"), p.colour("land.snowshade"), 0.5)),
-                                    forDisplay(p.colour("land.snowshade"))};
+  const std::vector<Colour> snow = {
+      forDisplay(p.colour("land.snow")),
+      forDisplay(mix(p.colour("land.snow"), p.colour("land.snowshade"), 0.5)),
+      forDisplay(p.colour("land.snowshade"))};
   for (int x = 0; x < W; ++x) {
     const double top = x < 420 ? 912 - 16 * std::sin(x / 420.0 * M_PI) * 0.5 - x * 0.014
                                : 906 - 3 * std::sin((x - 420) / 220.0 * M_PI);
     for (int y = int(std::ceil(top)); y < H; ++y)
-      pp.put(x, y, rampAt(snow, (y - top) / 64.0 + 0.1 * std::sin(x * 0.05 + y * 0.3), x, y, 0.5));
+      pp.put(x, y,
+             rampAt(snow, (y - top) / 64.0 + 0.1 * std::sin(x * 0.05 + y * 0.3), x, y / 2, 0.5));
   }
   for (int k = 0; k < 5; ++k)  // drifts: a shaded line with a lit edge above it
     for (int x = 0; x < W; ++x) {
       const double t = x / 640.0;
-      const int y = int(std::lround(925 + k * 7 + (-6 + k) * std::sin(t * M_PI) * 0.8 + 5 * std::sin(t * 5 + k)));
+      const int y = int(
+          std::lround(925 + k * 7 + (-6 + k) * std::sin(t * M_PI) * 0.8 + 5 * std::sin(t * 5 + k)));
       pp.put(x, y, snow[2]);
       if (x % 7 < 5) pp.put(x, y - 1, snow[0]);
     }
@@ -162,7 +162,10 @@ Image paintSky(const Params& p) {
   for (double x : {18.0, 44.0, 70.0, 118.0, 540.0, 575.0, 604.0, 630.0})
     pine(pp, int(x), int(918 + std::fmod(x, 7.0)), int(30 + std::fmod(x * 1.3, 14.0)), pineBody,
          pineShade, forDisplay(p.colour("land.snow")));
-  return pp.take();
+  Image out = pp.take();
+  for (Rgba& px : out.pixels)
+    px = toRgba(forHalfHeight({px.r / 255.0, px.g / 255.0, px.b / 255.0, 1}));
+  return out;
 }
 
 Image paintTower(const Params& p) {
@@ -395,7 +398,8 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
     while (top < height && !mask(x, top)) ++top;
     for (int y = top; y < height; ++y)
       if (mask(x, y))
-        out.at(x, y) = toRgba(rampAt(ramp, (y - top + 1.0) / std::max(4.0, bottom - top), x, y, 0.5));
+        out.at(x, y) =
+            toRgba(rampAt(ramp, (y - top + 1.0) / std::max(4.0, bottom - top), x, y, 0.5));
   }
   return out;
 }

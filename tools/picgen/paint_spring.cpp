@@ -32,7 +32,8 @@ void paintSkyAndSun(PixelPainter& pp, const Params& p) {
       const double band = 3.0 * std::min(1.0, y / 290.0) + 4.4 * std::max(0.0, 1 - d / glowReach);
       pp.put(x, y, rampAt(sky, band / 7.0, x, y, 0.5));
     }
-  const Colour rim = forDisplay(p.colour("spring.sun")), core = forDisplay(p.colour("spring.suncore"));
+  const Colour rim = forDisplay(p.colour("spring.sun")),
+               core = forDisplay(p.colour("spring.suncore"));
   for (int y = int(sy - sr - 1); y <= int(sy + sr + 1); ++y)
     for (int x = int(sx - sr - 1); x <= int(sx + sr + 1); ++x) {
       const double d = std::hypot(x + 0.5 - sx, y + 0.5 - sy);
@@ -42,7 +43,8 @@ void paintSkyAndSun(PixelPainter& pp, const Params& p) {
   for (int k = 0; k < 12; ++k) {
     const double a = k * M_PI / 6 + M_PI / 12;
     for (double r = sr + 5; r < sr + (k % 2 ? 11 : 17); r += 1)
-      if (int(r) % 4 != 3) pp.put(int(std::lround(sx + r * std::cos(a))), int(std::lround(sy + r * std::sin(a))), rim);
+      if (int(r) % 4 != 3)
+        pp.put(int(std::lround(sx + r * std::cos(a))), int(std::lround(sy + r * std::sin(a))), rim);
   }
 }
 
@@ -87,16 +89,17 @@ void springCloud(PixelPainter& pp, const std::vector<Colour>& ramp, double left,
 
 void paintMountains(PixelPainter& pp, const Params& p) {
   // Tall snowy peaks at both sides; a low ridge between them, under the lettering.
-  const Skyline ridge = ridgeLine({{-20, 212}, {24, 160}, {58, 208}, {84, 190}, {106, 244},
-                                   {150, 252}, {186, 240}, {230, 254}, {284, 236}, {318, 250},
-                                   {346, 244}, {392, 256}, {440, 238}, {482, 252}, {516, 242},
-                                   {536, 250}, {568, 200}, {598, 166}, {630, 198}, {660, 184}},
-                                  kWidth);
+  const Skyline ridge =
+      ridgeLine({{-20, 212}, {24, 160},  {58, 208},  {84, 190},  {106, 244}, {150, 252}, {186, 240},
+                 {230, 254}, {284, 236}, {318, 250}, {346, 244}, {392, 256}, {440, 238}, {482, 252},
+                 {516, 242}, {536, 250}, {568, 200}, {598, 166}, {630, 198}, {660, 184}},
+                kWidth);
   const RangeLook look{forDisplay(p.colour("spring.range")),
                        forDisplay(p.colour("spring.rangeshade")),
                        forDisplay(p.colour("spring.rangesnow")),
                        forDisplay(p.colour("spring.rangesnowshade")),
-                       p.number("spring.snowline"), true};
+                       p.number("spring.snowline"),
+                       true};
   paintRange(pp, ridge, look, 300, 58);
 }
 
@@ -302,7 +305,8 @@ Image paintSpring(const Params& p) {
   // Birds high over the valley: dark, so they only help the lettering.
   const Colour bird = forDisplay(p.colour("spring.bird"));
   for (auto [bx, by] : {std::pair{262, 84}, {280, 97}, {247, 103}, {380, 58}})
-    for (int i = -3; i <= 3; ++i) pp.put(bx + i, by - 1 + std::abs(i) / 2 - (std::abs(i) == 3), bird);
+    for (int i = -3; i <= 3; ++i)
+      pp.put(bx + i, by - 1 + std::abs(i) / 2 - (std::abs(i) == 3), bird);
 
   paintMountains(pp, p);
   paintHill(pp, hillLine(270, 7, 0.015, 1.0, 3), rampOf(p, "spring.far", 2), 26,
@@ -310,20 +314,23 @@ Image paintSpring(const Params& p) {
   paintLake(pp, p);
   Skyline middle(kWidth);
   for (int x = 0; x < kWidth; ++x)
-    middle[size_t(x)] = 334 - 46 * std::pow(std::abs(x - 322.0) / 322, 0.85) + 3 * std::sin(x * 0.05);
-  paintHill(pp, middle, rampOf(p, "spring.mid", 3), 48, forDisplay(p.colour("spring.midcrest")),
-            2);
+    middle[size_t(x)] =
+        334 - 46 * std::pow(std::abs(x - 322.0) / 322, 0.85) + 3 * std::sin(x * 0.05);
+  paintHill(pp, middle, rampOf(p, "spring.mid", 3), 48, forDisplay(p.colour("spring.midcrest")), 2);
 
   const auto rose = rampOf(p, "spring.rose", 3);
   const auto leaf = rampOf(p, "spring.leaf", 3);
   const Colour trunk = forDisplay(p.colour("spring.farbark"));
-  for (auto [x, r, roseTree] : {std::tuple{150, 6, true}, {178, 4, false}, {214, 7, true},
-                                {452, 5, false}, {476, 7, true}, {512, 5, true}})
+  for (auto [x, r, roseTree] : {std::tuple{150, 6, true},
+                                {178, 4, false},
+                                {214, 7, true},
+                                {452, 5, false},
+                                {476, 7, true},
+                                {512, 5, true}})
     paintFarTree(pp, roseTree ? rose : leaf, trunk, x, int(middle[size_t(x)]) + 2, r);
 
   const Skyline near = hillLine(384, 9, 0.009, 4.1, 4);
-  paintHill(pp, near, rampOf(p, "spring.near", 3), 90, forDisplay(p.colour("spring.nearcrest")),
-            3);
+  paintHill(pp, near, rampOf(p, "spring.near", 3), 90, forDisplay(p.colour("spring.nearcrest")), 3);
   paintBushes(pp, leaf, middle, {{262, 4}, {270, 3}, {392, 5}, {402, 3}});
   paintMeadow(pp, p, near);
   paintPath(pp, p, near);

@@ -48,6 +48,17 @@ Colour forDisplay(Colour c) {
   return {snap(c.r, 28), snap(c.g, 28), snap(c.b, 12), c.a};
 }
 
+Colour forHalfHeight(Colour c) {
+  auto snap = [](double v, double levels) {
+    const double t = std::clamp(v, 0.0, 1.0) * levels, k = std::floor(t);
+    double best = k;
+    for (double candidate : {k + 0.25, k + 1})
+      if (candidate <= levels && std::abs(candidate - t) < std::abs(best - t)) best = candidate;
+    return best / levels;
+  };
+  return {snap(c.r, 7), snap(c.g, 7), snap(c.b, 3), c.a};
+}
+
 std::vector<Colour> rampOf(const Params& p, const std::string& key, int count) {
   std::vector<Colour> ramp;
   for (int i = 1; i <= count; ++i) ramp.push_back(forDisplay(p.colour(key + std::to_string(i))));
@@ -79,7 +90,8 @@ void PixelPainter::put(int x, int y, Colour c) {
 }
 
 Colour PixelPainter::get(int x, int y) const {
-  const Rgba& v = image_.at(std::clamp(x, 0, image_.width - 1), std::clamp(y, 0, image_.height - 1));
+  const Rgba& v =
+      image_.at(std::clamp(x, 0, image_.width - 1), std::clamp(y, 0, image_.height - 1));
   return {v.r / 255.0, v.g / 255.0, v.b / 255.0, 1};
 }
 

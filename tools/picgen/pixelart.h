@@ -33,6 +33,10 @@ std::vector<Colour> rampThrough(const std::vector<std::pair<double, Colour>>& st
 // one of its regular patterns: each channel on one of its levels or a quarter of the way
 // between two (red and green on 29 values, blue on 13).
 Colour forDisplay(Colour c);
+// Stricter, for a picture the game also draws at half its height, which keeps its odd rows
+// only: each channel on a level or a quarter step above one. Those patterns leave the odd
+// rows flat, so the halved picture shows no stripes at 8 bits.
+Colour forHalfHeight(Colour c);
 // The named colours key1 .. key<count>, through forDisplay.
 std::vector<Colour> rampOf(const Params& p, const std::string& key, int count);
 

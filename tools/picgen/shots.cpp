@@ -1,7 +1,7 @@
 // picshots: what the player sees of the pictures at one display depth, for review. Runs the
 // game headless on the library's test mode and writes PNG files: every picture as the
 // display's conversion left it, the title and its menu, the tower map, a floor in play, the
-// ending's spring and three frames of the staff roll.
+// ending's whole tower and its spring, and three frames of the staff roll.
 //   picshots <output dir> <bits per pixel: 8, 16, 24 or 32>
 #include <unistd.h>
 
@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     std::snprintf(recordKey, sizeof recordKey, "%s", "picshots.flr");
     const uint32_t play = dx::dxtestnow() + 4000;
     shots.push_back({"board", play});
+    shots.push_back({"ending-tower", play + 18500});
     press(play, kRightKey);
     climbTower();
   } catch (const dx::dx_terminate_exception&) {
