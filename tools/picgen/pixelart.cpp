@@ -41,11 +41,29 @@ std::vector<Colour> rampThrough(const std::vector<std::pair<double, Colour>>& st
   return ramp;
 }
 
+namespace {
+
+// The display shows a pixel whose every channel falls below its first level as its darkest
+// red (black is the transparent colour). A colour that would do so somewhere in its pattern
+// has its strongest channel (blue among equals) lifted to that channel's first level.
+Colour clearOfBlack(Colour c) {
+  if (c.r * 7 >= 0.999 || c.g * 7 >= 0.999 || c.b * 3 >= 0.999) return c;
+  if (c.b >= c.r && c.b >= c.g)
+    c.b = 1 / 3.0;
+  else if (c.g >= c.r)
+    c.g = 1 / 7.0;
+  else
+    c.r = 1 / 7.0;
+  return c;
+}
+
+}  // namespace
+
 Colour forDisplay(Colour c) {
   auto snap = [](double v, double steps) {
     return std::round(std::clamp(v, 0.0, 1.0) * steps) / steps;
   };
-  return {snap(c.r, 28), snap(c.g, 28), snap(c.b, 12), c.a};
+  return clearOfBlack({snap(c.r, 28), snap(c.g, 28), snap(c.b, 12), c.a});
 }
 
 Colour forHalfHeight(Colour c) {
@@ -56,7 +74,7 @@ Colour forHalfHeight(Colour c) {
       if (candidate <= levels && std::abs(candidate - t) < std::abs(best - t)) best = candidate;
     return best / levels;
   };
-  return {snap(c.r, 7), snap(c.g, 7), snap(c.b, 3), c.a};
+  return clearOfBlack({snap(c.r, 7), snap(c.g, 7), snap(c.b, 3), c.a});
 }
 
 std::vector<Colour> rampOf(const Params& p, const std::string& key, int count) {

@@ -31,7 +31,8 @@ std::vector<Colour> rampThrough(const std::vector<std::pair<double, Colour>>& st
 
 // The nearest colour that the 8-bit display (3-3-2 with an ordered dither) shows flat or as
 // one of its regular patterns: each channel on one of its levels or a quarter of the way
-// between two (red and green on 29 values, blue on 13).
+// between two (red and green on 29 values, blue on 13). Never so dark that some pixel of its
+// pattern would have every channel below the first level (the display shows that as red).
 Colour forDisplay(Colour c);
 // Stricter, for a picture the game also draws at half its height, which keeps its odd rows
 // only: each channel on a level or a quarter step above one. Those patterns leave the odd

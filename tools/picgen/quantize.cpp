@@ -125,7 +125,6 @@ void fitToDisplay(Indexed& picture, bool keyed) {
   for (Rgb& c : picture.palette) {
     if (keyed && c == kKey) continue;
     c = fit(c);
-    if (c == kKey) c = fit(kInk);
   }
 }
 
