@@ -204,9 +204,13 @@ void paintCherry(PixelPainter& pp, const Params& p, double trunkX, double left, 
         const double dx = (x + 0.5 - c.x) / c.r, dy = (y + 0.5 - c.y) / c.r;
         const double d2 = dx * dx + dy * dy;
         if (d2 > 1) continue;
+        // Ragged edges: near a clump's rim some pixels let the sky or the limbs through.
+        const double grain = tileNoise(x / 2.2, y / 2.2, 64, seed + 7);
+        if (d2 > 0.7 && grain > 0.72) continue;
         const double crown = 0.5 * (x - cx) / ax - 0.7 * (y - cy) / ay;
-        const double light = 0.5 + 0.16 * (0.55 * dx - 0.85 * dy) + 0.6 * crown;
-        const bool rim = d2 > 0.78 && dy - 0.4 * dx > 0.3;
+        const double light =
+            0.5 + 0.12 * (0.55 * dx - 0.85 * dy) + 0.6 * crown + 0.5 * (grain - 0.5);
+        const bool rim = d2 > 0.8 && dy - 0.4 * dx > 0.35 && (y - cy) / ay > -0.2;
         pp.put(x, y, rampAt(blossom, rim ? light - 0.3 : light, x, y, 0.45));
       }
   // Single flowers picked out on the lit side.
