@@ -163,7 +163,7 @@ const std::array<const char*, rollLines> rollText = {
     "",
     DX_N("Vardelin ～ The Vardelin     "),
     "",
-    DX_N("(C) Vardelin Project and its contributors"),
+    DX_N("(C) The Vardelin Project"),
     DX_N("      All Rights Reserved."),
     "",
     "",

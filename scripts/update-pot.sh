@@ -27,5 +27,6 @@ sed -i '/^"POT-Creation-Date: /d' "$out"  # the template changes only when a tex
 if [ $merge = 1 ]; then
   for lang in $(grep -v '^#' po/LINGUAS); do
     msgmerge --quiet --update --backup=none --add-location=file --no-wrap --no-fuzzy-matching "po/$lang.po" "$out"
+    msgattrib --no-obsolete --no-wrap -o "po/$lang.po" "po/$lang.po"  # texts no longer in the sources go
   done
 fi

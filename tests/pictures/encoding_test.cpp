@@ -160,6 +160,34 @@ TEST(Reduce, KeptColoursSurviveEvenWhenTiny) {
   EXPECT_EQ(out.palette[out.at(30, 30)], orange);
 }
 
+TEST(Reduce, FittingToTheDisplayKeepsTheKeyAndLiftsWhatWouldShowAsBlack) {
+  struct Case {
+    const char* what;
+    bool keyed;
+    Rgb in, out;
+  };
+  const Case cases[] = {
+      {"the key", true, {0, 0, 0}, {0, 0, 0}},
+      // Colours whose every channel lies below the display's first level are lifted in
+      // their strongest channel: the display would show parts of them dark red.
+      {"a near black, keyed", true, {2, 3, 4}, {0, 0, 85}},
+      {"a near black, unkeyed", false, {3, 2, 1}, {0, 0, 85}},
+      {"a very dark red", false, {30, 4, 2}, {36, 0, 0}},
+      {"a dark navy outline", true, {16, 16, 32}, {18, 18, 85}},
+      {"a dark brown", false, {30, 20, 10}, {36, 18, 0}},
+      {"on the levels already", false, {73, 146, 170}, {73, 146, 170}},
+      {"a quarter step away", false, {100, 30, 60}, {100, 27, 64}},
+      {"white", true, {255, 255, 255}, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Indexed picture = indexed(1, {{0}}, 1);
+    picture.palette = {c.in};
+    picgen::fitToDisplay(picture, c.keyed);
+    EXPECT_EQ(picture.palette[0], c.out);
+  }
+}
+
 TEST(Sources, GridsReadWithMirrorsAndHotSpots) {
   picgen::GridFile f = picgen::parseGrids(
       "# a comment\ncolour . transparent\ncolour X #ff0000\n"

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dib_reader.h"
@@ -260,6 +262,38 @@ TEST(Pictures, TowerStandsOnTheEndingsRayCentre) {
   EXPECT_FALSE(lower.at(400, 560 - 480).black());
 }
 
+// The scenes are drawn by hand from short ramps: few colours, where a smooth drawing reduced
+// to a colour table fills all of it.
+TEST(Pictures, ScenesAreDrawnFromFewColours) {
+  for (const char* name : {"BMP_SPRING", "BMP_TOWERBG1", "BMP_TOWERBG2", "BMP_TOWER1", "BMP_TOWER2",
+                           "BMP_CLOUD1", "BMP_CLOUD2"}) {
+    std::set<std::tuple<int, int, int>> colours;
+    for (const Rgb& c : read(name).pixels) colours.insert({c.r, c.g, c.b});
+    EXPECT_LE(colours.size(), 64u) << name;
+  }
+}
+
+// At 8 bits the display raises each channel where its fraction between two levels beats the
+// 4 x 4 threshold table. Every colour a picture uses is raised at 0, 4, 8 or 12 of the 16
+// places, so its pattern repeats every other pixel and reads as one colour.
+TEST(Pictures, EveryColourDithersFinelyAtEightBits) {
+  auto raised = [](int channel, int levels) {
+    int count = 0;
+    for (uint8_t t : dx::dxdithertable) count += channel * levels % 255 > t;
+    return count;
+  };
+  for (const Expected& p : kPictures) {
+    SCOPED_TRACE(p.name);
+    std::set<std::tuple<int, int, int>> colours;
+    for (const Rgb& c : read(p.name).pixels) colours.insert({c.r, c.g, c.b});
+    for (auto [r, g, b] : colours) {
+      EXPECT_EQ(raised(r, 7) % 4, 0) << "red " << r;
+      EXPECT_EQ(raised(g, 7) % 4, 0) << "green " << g;
+      EXPECT_EQ(raised(b, 3) % 4, 0) << "blue " << b;
+    }
+  }
+}
+
 TEST(Pictures, TitleHighlightIsBrightLetteringOnly) {
   Dib highlight = read("BMP_TITLEF");
   int lit = 0;
@@ -352,6 +386,41 @@ TEST_P(PicturesLoaded, AtTheListedSize) {
     }
     dx::dxfree(b);
   }
+}
+
+// The ending draws the sky pictures at half their height and the tower at half its size,
+// which keeps every other row (and column). At 8 bits the display's dither must not turn the
+// halved pictures into vertical stripes: under a twentieth of the pixels may differ from the
+// one beside them while matching the one below, the way every pixel of a striped area does.
+TEST(PicturesHalved, ShowNoStripesAtEightBits) {
+  dx::testsupport::openDisplay(dx::testsupport::Depth::bits8);
+  dx::dxstate.dxinstance = &dx::dxprogramresources;
+  struct Halving {
+    const char* name;
+    int width, height;
+  };
+  for (Halving h : {Halving{"BMP_TOWERBG1", 640, 240},
+                    {"BMP_TOWERBG2", 640, 240},
+                    {"BMP_TOWER1", 320, 240},
+                    {"BMP_TOWER2", 320, 240}}) {
+    SCOPED_TRACE(h.name);
+    dx::dxBitmap* b = dx::dxloadbmp(h.name);
+    dx::dxclear(0);
+    dx::dxputstretch(b, 0, 0, h.width, h.height);
+    dx::dxfree(b);
+    auto at = [](int x, int y) { return dx::dxreadpixel(*dx::dxbackbuffer, x, y); };
+    int striped = 0, shown = 0;
+    for (int y = 0; y + 1 < h.height; ++y)
+      for (int x = 0; x + 2 < h.width; ++x) {
+        if (at(x, y) == 0 || at(x + 1, y) == 0) continue;
+        ++shown;
+        striped += at(x, y) != at(x + 1, y) && at(x, y) == at(x + 2, y) &&
+                   at(x, y) == at(x, y + 1) && at(x + 1, y) == at(x + 1, y + 1);
+      }
+    EXPECT_LT(striped, shown / 20) << striped << " of " << shown << " pixels in stripes";
+  }
+  dx::testsupport::closeDisplay();
+  dx::dxstate.dxinstance = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, PicturesLoaded, testing::ValuesIn(dx::testsupport::allDepths),

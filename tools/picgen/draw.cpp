@@ -78,19 +78,29 @@ Image Canvas::image() {
   return out;
 }
 
-void Canvas::drawImage(const Image& picture, double x, double y) {
+namespace {
+
+// A cairo surface holding a picture, premultiplied as cairo keeps it; the caller destroys it.
+cairo_surface_t* surfaceOf(const Image& picture) {
   cairo_surface_t* s =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
   uint8_t* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
-  for (int py = 0; py < picture.height; ++py)
-    for (int px = 0; px < picture.width; ++px) {
-      Rgba c = picture.at(px, py);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      Rgba c = picture.at(x, y);
       auto pre = [&](uint32_t v) { return (v * c.a + 127) / 255; };
-      reinterpret_cast<uint32_t*>(data + py * stride)[px] =
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
           uint32_t(c.a) << 24 | pre(c.r) << 16 | pre(c.g) << 8 | pre(c.b);
     }
   cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace
+
+void Canvas::drawImage(const Image& picture, double x, double y) {
+  cairo_surface_t* s = surfaceOf(picture);
   cairo_save(cr_);
   cairo_set_source_surface(cr_, s, x, y);
   cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
@@ -138,6 +148,13 @@ double tileNoise(double x, double y, int period, uint32_t seed) {
 
 void hardenAlpha(Image& picture) {
   for (Rgba& p : picture.pixels) p.a = p.a >= 128 ? 255 : 0;
+}
+
+void writePng(const std::string& path, const Image& picture) {
+  cairo_surface_t* s = surfaceOf(picture);
+  cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace picgen

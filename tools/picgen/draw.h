@@ -73,6 +73,9 @@ class Random {
 // Smooth value noise in [0, 1], periodic over `period` cells so tiles repeat seamlessly.
 double tileNoise(double x, double y, int period, uint32_t seed);
 
+// Writes a picture as a PNG file (straight alpha kept).
+void writePng(const std::string& path, const Image& picture);
+
 // Alpha decided per pixel: below one half transparent, otherwise opaque (so keyed copies
 // show no dark fringe around a sprite).
 void hardenAlpha(Image& picture);

@@ -27,24 +27,6 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-void writePng(const fs::path& path, const Image& picture) {
-  cairo_surface_t* s =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
-  uint8_t* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) {
-      Rgba c = picture.at(x, y);
-      auto pre = [&](uint32_t v) { return (v * c.a + 127) / 255; };
-      reinterpret_cast<uint32_t*>(data + y * stride)[x] =
-          uint32_t(c.a) << 24 | pre(c.r) << 16 | pre(c.g) << 8 | pre(c.b);
-    }
-  cairo_surface_mark_dirty(s);
-  cairo_status_t status = cairo_surface_write_to_png(s, path.c_str());
-  cairo_surface_destroy(s);
-  if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cannot write " + path.string());
-}
-
 // Cursor grids: '.' transparent, 'X' black, 'o' white, as the grid file's colours say.
 std::vector<uint8_t> cursorMask(const Image& grid) {
   if (grid.width != 32 || grid.height != 32) throw std::runtime_error("cursors are 32 x 32");
@@ -87,6 +69,7 @@ int main(int argc, char** argv) {
         }
         reduced = reduce(drawn, options);
       }
+      fitToDisplay(reduced, entry.keyed);
       Bytes dib = packRleDib(reduced, entry.bits);
       // What the game will read must be what was drawn: decode and compare.
       auto back = unpackRleDib(dib);

@@ -1,47 +1,30 @@
-// The tower scene (sky, tower, clouds, the map's arrow) and the spring after the tower.
+// The tower scene: sky, tower, clouds and the map's arrow.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "draw.h"
 #include "paint.h"
+#include "pixelart.h"
 
 namespace picgen {
 namespace {
 
-void mountains(Canvas& cv, Random& rnd, double base, double height, double step, Colour body,
-               Colour snow) {
-  cairo_t* cr = cv.cr();
-  cairo_move_to(cr, -40, base + 200);
-  for (double x = -40; x <= 700; x += step * rnd.range(0.6, 1.4)) {
-    cairo_line_to(cr, x, base - height * rnd.range(0.6, 1.0));
-    cairo_line_to(cr, x + step * 0.5, base - height * rnd.range(0.3, 0.55));
-  }
-  cairo_line_to(cr, 700, base + 200);
-  cairo_close_path(cr);
-  // Snow on the heights, fading into the bare slopes below.
-  fillWith(cr,
-           linear(0, base - height, 0, base - height * 0.3, {{0, snow}, {0.45, snow}, {1, body}}));
-}
-
-void pine(Canvas& cv, double x, double base, double height, Colour body, Colour snow) {
-  cairo_t* cr = cv.cr();
+// A snowy pine of three tiers with hard edges: snow on each tier's upper left.
+void pine(PixelPainter& pp, int x, int base, int height, Colour body, Colour shade, Colour snow) {
   for (int tier = 0; tier < 3; ++tier) {
-    double top = base - height + tier * height * 0.25;
-    double bottom = top + height * 0.45;
-    double half = height * (0.16 + tier * 0.08);
-    cairo_move_to(cr, x, top);
-    cairo_line_to(cr, x + half, bottom);
-    cairo_line_to(cr, x - half, bottom);
-    cairo_close_path(cr);
-    cv.source(body);
-    cairo_fill(cr);
-    cairo_move_to(cr, x, top);
-    cairo_line_to(cr, x + half * 0.35, top + (bottom - top) * 0.35);
-    cairo_line_to(cr, x - half * 0.35, top + (bottom - top) * 0.35);
-    cairo_close_path(cr);
-    cv.source(snow);
-    cairo_fill(cr);
+    const double top = base - height + tier * height * 0.25;
+    const double bottom = top + height * 0.45;
+    const double half = height * (0.16 + tier * 0.08);
+    for (int y = int(top); y <= int(bottom); ++y) {
+      const double w = half * (y - top) / (bottom - top);
+      for (int dx = int(-w); dx <= int(w); ++dx) {
+        const bool snowy = y - top < (bottom - top) * 0.4 && dx < w * 0.5;
+        pp.put(x + dx, y, snowy ? snow : dx > w * 0.35 ? shade : body);
+      }
+    }
   }
+  for (int y = base - 2; y <= base; ++y) pp.put(x, y, shade);
 }
 
 }  // namespace
@@ -66,94 +49,122 @@ std::vector<TowerWindow> towerWindows(const Params& p) {
   return out;
 }
 
+// The night over the tower, by hand: the sky in bands from night to dawn with dithered
+// seams, aurora curtains and the moon's halo as tints of those bands, stars picked out in
+// single pixels, the ranges and the snowy land with hard edges.
 Image paintSky(const Params& p) {
-  Canvas cv(640, 960);
-  cairo_t* cr = cv.cr();
-  auto skyGradient = [&] {
-    return linear(0, 0, 0, 900,
-                  {{0, p.colour("sky.top")},
-                   {0.3, p.colour("sky.high")},
-                   {0.6, p.colour("sky.mid")},
-                   {0.8, p.colour("sky.low")},
-                   {0.93, p.colour("sky.dawn")},
-                   {1, p.colour("sky.horizon")}});
-  };
-  cairo_rectangle(cr, 0, 0, 640, 960);
-  fillWith(cr, skyGradient());
-
-  // Aurora curtains high in the night.
-  for (int band = 0; band < 2; ++band) {
-    Colour c = p.colour(band ? "sky.aurora2" : "sky.aurora1");
-    double base = band ? 330 : 230, amp = band ? 40 : 55;
-    for (int x = 0; x < 640; x += 2) {
-      double y0 = base + amp * std::sin(x * 0.011 + band * 2.1) + 18 * std::sin(x * 0.037 + band);
-      double h = 90 + 40 * std::sin(x * 0.02 + band * 4);
-      double strength = 0.22 * (0.6 + 0.4 * std::sin(x * 0.05 + band * 1.7));
-      cairo_rectangle(cr, x, y0 - h, 2, h);
-      fillWith(cr, linear(0, y0 - h, 0, y0,
-                          {{0, {c.r, c.g, c.b, 0}},
-                           {0.85, {c.r, c.g, c.b, strength}},
-                           {1, {c.r, c.g, c.b, 0}}}));
-    }
+  constexpr int W = 640, H = 960;
+  PixelPainter pp(W, H);
+  const std::vector<Colour> sky = rampOf(p, "sky.band", 14);
+  // Each band tinted toward the aurora's two colours and the moon, at two strengths.
+  const Colour tints[3] = {p.colour("sky.aurora1"), p.colour("sky.aurora2"), p.colour("sky.moon")};
+  std::vector<std::array<Colour, 7>> tinted;
+  for (const Colour& band : sky) {
+    std::array<Colour, 7> row{band};
+    for (int t = 0; t < 3; ++t)
+      for (int level = 1; level <= 2; ++level)
+        row[size_t(1 + t * 2 + level - 1)] =
+            forDisplay(mix(band, tints[t], (t == 2 ? 0.16 : 0.13) * level));
+    tinted.push_back(row);
   }
-
-  // Stars, thinning out toward the dawn.
-  Random rnd(404);
-  const Colour star = p.colour("sky.star");
-  for (int k = 0; k < 520; ++k) {
-    double y = 700 * std::pow(rnd.uniform(), 1.6), x = rnd.range(0, 640);
-    double bright = (1 - y / 760) * rnd.range(0.35, 1.0);
-    cv.fillRect(std::floor(x), std::floor(y), 1, 1, {star.r, star.g, star.b, bright});
-    if (rnd.uniform() < 0.05) {  // a few bright ones with a cross of light
-      cv.fillRect(std::floor(x) - 1, std::floor(y), 3, 1, {star.r, star.g, star.b, bright * 0.6});
-      cv.fillRect(std::floor(x), std::floor(y) - 1, 1, 3, {star.r, star.g, star.b, bright * 0.6});
-    }
-  }
-
-  // The moon: a crescent, the disc minus a disc beside it, then its halo.
   const double mx = 92, my = 300, mr = 24;
-  Colour moon = p.colour("sky.moon");
-  cairo_save(cr);
-  cairo_arc(cr, mx, my, mr, 0, 2 * M_PI);
-  cairo_clip(cr);
-  cairo_rectangle(cr, mx - mr, my - mr, 2 * mr, 2 * mr);
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, mx + 11, my - 7, mr * 0.9, 0, 2 * M_PI);
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-  cv.source(moon);
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_arc(cr, mx, my, mr * 3, 0, 2 * M_PI);
-  fillWith(cr, radial(mx, my, mr * 0.8, mr * 3,
-                      {{0, {moon.r, moon.g, moon.b, 0.22}}, {1, {moon.r, moon.g, moon.b, 0}}}));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int row = y / 2;  // dither rows in pairs, so that the halved sky keeps whole patterns
+      const size_t band = rampStep(sky.size(), y / 900.0, x, row, 0.7);
+      // The curtains: the strongest of the two at this pixel, 0..1.
+      double best = 0;
+      int curtain = 0;
+      for (int c = 0; c < 2; ++c) {
+        const double base = c ? 330 : 230, amp = c ? 40 : 55;
+        const double y0 = base + amp * std::sin(x * 0.011 + c * 2.1) + 18 * std::sin(x * 0.037 + c);
+        const double h = 90 + 40 * std::sin(x * 0.02 + c * 4);
+        const double u = (y - (y0 - h)) / h;  // 0 at the curtain's top, 1 at its foot
+        if (u < 0 || u > 1) continue;
+        const double strength = (0.6 + 0.4 * std::sin((x / 2 * 2) * 0.05 + c * 1.7)) *
+                                (u < 0.85 ? u / 0.85 : (1 - u) / 0.15);
+        if (strength > best) best = strength, curtain = c;
+      }
+      // The moon's halo near the moon, else the curtain, each at strength 0 (none), 1 or 2.
+      const double halo = std::max(0.0, 1 - (std::hypot(x - mx, y - my) - mr) / (mr * 0.6));
+      size_t tint = 0;
+      if (halo > 0) {
+        const size_t level = rampStep(3, halo, x, row, 0.9);
+        if (level) tint = 4 + level;
+      } else if (best > 0) {
+        const size_t level = rampStep(3, best, x, row, 0.6);
+        if (level) tint = size_t(1 + curtain * 2) + level - 1;
+      }
+      pp.put(x, y, tinted[band][tint]);
+    }
 
-  // Far ranges in the dawn, then the snowy land.
-  Random hills(77);
-  mountains(cv, hills, 880, 70, 46, p.colour("land.far"), p.colour("land.farsnow"));
-  mountains(cv, hills, 905, 45, 34, p.colour("land.near"), p.colour("land.nearsnow"));
-  cairo_move_to(cr, 0, 912);
-  cairo_curve_to(cr, 160, 896, 300, 918, 420, 906);
-  cairo_curve_to(cr, 520, 897, 600, 904, 640, 900);
-  cairo_line_to(cr, 640, 960);
-  cairo_line_to(cr, 0, 960);
-  cairo_close_path(cr);
-  fillWith(cr,
-           linear(0, 896, 0, 960, {{0, p.colour("land.snow")}, {1, p.colour("land.snowshade")}}));
-  cairo_set_line_width(cr, 2);
-  for (int k = 0; k < 5; ++k) {  // soft drifts
-    double y = 925 + k * 7;
-    cairo_move_to(cr, -10, y);
-    cairo_curve_to(cr, 150, y - 6 + k, 330, y + 6, 660, y - 3);
-    Colour s = p.colour("land.snowshade");
-    cv.source({s.r, s.g, s.b, 0.5});
-    cairo_stroke(cr);
+  // Stars, thinning out toward the dawn: white, or a dimmer lavender; a few with a cross.
+  Random rnd(404);
+  const Colour star = forDisplay(p.colour("sky.star"));
+  const Colour dimStar = forDisplay(mix(p.colour("sky.star"), p.colour("sky.mid"), 0.5));
+  for (int k = 0; k < 520; ++k) {
+    const double y = 700 * std::pow(rnd.uniform(), 1.6), x = rnd.range(0, 640);
+    const double bright = (1 - y / 760) * rnd.range(0.35, 1.0);
+    if (bright < 0.2) continue;
+    const int sx = int(x), sy = int(y);
+    pp.put(sx, sy, bright > 0.55 ? star : dimStar);
+    if (rnd.uniform() < 0.05)
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+        pp.put(sx + dx, sy + dy, dimStar);
   }
-  for (double x : {18.0, 44.0, 70.0, 118.0, 540.0, 575.0, 604.0, 630.0})
-    pine(cv, x, 918 + std::fmod(x, 7.0), 30 + std::fmod(x * 1.3, 14.0), p.colour("land.pine"),
-         p.colour("land.snow"));
 
-  Image out = cv.image();
-  for (Rgba& px : out.pixels) px.a = 255;
+  // The moon: a crescent, the disc minus a disc beside it, its inner edge in shade.
+  const Colour moon = forDisplay(p.colour("sky.moon"));
+  const Colour moonShade = forDisplay(mix(p.colour("sky.moon"), p.colour("sky.mid"), 0.35));
+  for (int y = int(my - mr); y <= int(my + mr); ++y)
+    for (int x = int(mx - mr); x <= int(mx + mr); ++x) {
+      const double d = std::hypot(x + 0.5 - mx, y + 0.5 - my);
+      const double bite = std::hypot(x + 0.5 - (mx + 11), y + 0.5 - (my - 7));
+      if (d > mr || bite < mr * 0.9) continue;
+      pp.put(x, y, bite < mr * 0.9 + 2.5 ? moonShade : moon);
+    }
+
+  // Far ranges in the dawn, lit from the moon's side, then the snowy land.
+  Random hills(77);
+  const Skyline far = randomRidge(hills, 880, 70, 46, W);
+  const Skyline near = randomRidge(hills, 905, 45, 34, W);
+  paintRange(
+      pp, far,
+      {forDisplay(p.colour("land.farlit")), forDisplay(p.colour("land.far")),
+       forDisplay(p.colour("land.farsnow")), forDisplay(p.colour("land.farsnowshade")), 846, false},
+      H, 78);
+  paintRange(pp, near,
+             {forDisplay(p.colour("land.nearlit")), forDisplay(p.colour("land.near")),
+              forDisplay(p.colour("land.nearsnow")), forDisplay(p.colour("land.nearsnowshade")),
+              875, false},
+             H, 79);
+  const std::vector<Colour> snow = {
+      forDisplay(p.colour("land.snow")),
+      forDisplay(mix(p.colour("land.snow"), p.colour("land.snowshade"), 0.5)),
+      forDisplay(p.colour("land.snowshade"))};
+  for (int x = 0; x < W; ++x) {
+    const double top = x < 420 ? 912 - 16 * std::sin(x / 420.0 * M_PI) * 0.5 - x * 0.014
+                               : 906 - 3 * std::sin((x - 420) / 220.0 * M_PI);
+    for (int y = int(std::ceil(top)); y < H; ++y)
+      pp.put(x, y,
+             rampAt(snow, (y - top) / 64.0 + 0.1 * std::sin(x * 0.05 + y * 0.3), x, y / 2, 0.5));
+  }
+  for (int k = 0; k < 5; ++k)  // drifts: a shaded line with a lit edge above it
+    for (int x = 0; x < W; ++x) {
+      const double t = x / 640.0;
+      const int y = int(
+          std::lround(925 + k * 7 + (-6 + k) * std::sin(t * M_PI) * 0.8 + 5 * std::sin(t * 5 + k)));
+      pp.put(x, y, snow[2]);
+      if (x % 7 < 5) pp.put(x, y - 1, snow[0]);
+    }
+  const Colour pineBody = forDisplay(p.colour("land.pine"));
+  const Colour pineShade = forDisplay(scaled(p.colour("land.pine"), 0.7));
+  for (double x : {18.0, 44.0, 70.0, 118.0, 540.0, 575.0, 604.0, 630.0})
+    pine(pp, int(x), int(918 + std::fmod(x, 7.0)), int(30 + std::fmod(x * 1.3, 14.0)), pineBody,
+         pineShade, forDisplay(p.colour("land.snow")));
+  Image out = pp.take();
+  for (Rgba& px : out.pixels)
+    px = toRgba(forHalfHeight({px.r / 255.0, px.g / 255.0, px.b / 255.0, 1}));
   return out;
 }
 
@@ -167,51 +178,51 @@ Image paintTower(const Params& p) {
   const Colour dark = p.colour("tower.dark"), light = p.colour("tower.light"),
                frost = p.colour("tower.frost"), snow = p.colour("tower.snow");
 
-  Canvas cv(640, 960);
-  cairo_t* cr = cv.cr();
+  Image out(640, 960);  // transparent around the tower
+  auto putPixel = [&](int x, int y, Colour c) {
+    if (x >= 0 && x < 640 && y >= 0 && y < 960)
+      out.at(x, y) = toRgba(forDisplay({c.r, c.g, c.b, 1}));
+  };
 
-  // The roof first (its eaves lie behind the chamber's top), drawn with cairo.
+  // The roof first (its eaves lie behind the chamber's top): bands from its lit left to its
+  // dark right, tile courses, and streaks of snow running down from the tip.
   // The chamber reaches down behind the parapet, so its wall shows between the merlons.
   const double chamberTop = 54, chamberBottom = 100;
   const double chL = left(88) + 10, chR = 2 * centre - chL;
-  cairo_move_to(cr, centre, 2);
-  cairo_curve_to(cr, centre - 20, 30, chL - 8, chamberTop - 4, chL - 12, chamberTop + 4);
-  cairo_line_to(cr, chR + 12, chamberTop + 4);
-  cairo_curve_to(cr, chR + 8, chamberTop - 4, centre + 20, 30, centre, 2);
-  cairo_close_path(cr);
-  fillWith(cr, linear(chL - 12, 0, chR + 12, 0,
-                      {{0, p.colour("roof.light")},
-                       {0.45, p.colour("roof.mid")},
-                       {1, p.colour("roof.dark")}}));
-  // Tile courses and streaks of snow on the roof.
-  cairo_save(cr);
-  cairo_move_to(cr, centre, 2);
-  cairo_curve_to(cr, centre - 20, 30, chL - 8, chamberTop - 4, chL - 12, chamberTop + 4);
-  cairo_line_to(cr, chR + 12, chamberTop + 4);
-  cairo_curve_to(cr, chR + 8, chamberTop - 4, centre + 20, 30, centre, 2);
-  cairo_close_path(cr);
-  cairo_clip(cr);
-  cairo_set_line_width(cr, 1);
-  for (double y = 8; y < chamberTop + 4; y += 5) {
-    cairo_move_to(cr, chL - 20, y + 1.5);
-    cairo_curve_to(cr, centre - 20, y + 4, centre + 20, y + 4, chR + 20, y + 1.5);
-    Colour d = p.colour("roof.dark");
-    cv.source({d.r * 0.7, d.g * 0.7, d.b * 0.7, 0.8});
-    cairo_stroke(cr);
-  }
-  for (double x : {centre - 30.0, centre - 12.0, centre + 9.0}) {
-    cairo_move_to(cr, centre, 4);
-    cairo_line_to(cr, x - 4, chamberTop + 4);
-    cairo_line_to(cr, x + 2, chamberTop + 4);
+  const PixelMask roof(640, 960, [&](cairo_t* cr) {
+    cairo_move_to(cr, centre, 2);
+    cairo_curve_to(cr, centre - 20, 30, chL - 8, chamberTop - 4, chL - 12, chamberTop + 4);
+    cairo_line_to(cr, chR + 12, chamberTop + 4);
+    cairo_curve_to(cr, chR + 8, chamberTop - 4, centre + 20, 30, centre, 2);
     cairo_close_path(cr);
-    cv.source({snow.r, snow.g, snow.b, 0.35});
-    cairo_fill(cr);
-  }
-  cairo_restore(cr);
-  cv.fillRect(centre - 12, chamberTop + 2, 24, 2, snow);
-  Image out = cv.image();
-  hardenAlpha(out);
+  });
+  const PixelMask streaks(640, 960, [&](cairo_t* cr) {
+    for (double x : {centre - 30.0, centre - 12.0, centre + 9.0}) {
+      cairo_move_to(cr, centre, 4);
+      cairo_line_to(cr, x - 4, chamberTop + 4);
+      cairo_line_to(cr, x + 2, chamberTop + 4);
+      cairo_close_path(cr);
+    }
+  });
+  const std::vector<Colour> roofRamp = rampThrough(
+      {{0, p.colour("roof.light")}, {0.45, p.colour("roof.mid")}, {1, p.colour("roof.dark")}}, 5);
+  const Colour tileEdge = scaled(p.colour("roof.dark"), 0.7);
+  for (int y = 0; y < chamberTop + 5; ++y)
+    for (int x = int(chL) - 13; x <= int(chR) + 13; ++x) {
+      if (!roof(x, y)) continue;
+      const double across = (x + 0.5 - centre) / (chR + 20 - centre);
+      const double course = y - 1.5 - 2.5 * (1 - across * across);  // the courses sag a little
+      Colour c = rampAt(roofRamp, (x + 0.5 - (chL - 12)) / (chR - chL + 24), x, y, 0.5);
+      if (y >= 8 && std::fmod(course + 50, 5.0) < 1) c = tileEdge;
+      if (streaks(x, y)) c = mix(c, snow, 0.35);
+      putPixel(x, y, c);
+    }
+  for (int y = int(chamberTop) + 2; y < chamberTop + 4; ++y)
+    for (int x = int(centre) - 12; x < centre + 12; ++x) putPixel(x, y, snow);
 
+  // Stone in bands: a ramp from a joint's darkness through the dark stone to the lit stone.
+  const std::vector<Colour> stoneRamp =
+      rampThrough({{0, scaled(dark, 0.55)}, {0.18, dark}, {1, light}}, 10);
   auto stone = [&](int x, int y, double l, double r, int course0, double courseHeight) {
     double u = (x + 0.5 - l) / (r - l);
     double theta = std::asin(std::clamp(2 * u - 1, -1.0, 1.0));
@@ -221,20 +232,18 @@ Image paintTower(const Params& p) {
     double brick = theta / (M_PI / 16) + (course % 2) * 0.5;
     double frac = brick - std::floor(brick);
     double n = tileNoise(x / 3.0, y / 3.0, 256, 5);
-    Colour c = mix(dark, light, std::clamp(shade * (0.85 + 0.3 * n), 0.0, 1.0));
-    if (inCourse < 1)
-      c = scaled(c, 0.62);  // bed joint
-    else if (frac < 0.07 * (1.5 - std::abs(2 * u - 1)))
-      c = scaled(c, 0.7);  // head joint
-    else if (inCourse < 2 && n > 0.55)
-      c = mix(c, frost, 0.55);  // frost on the course
+    const double lit = 0.18 + 0.82 * std::clamp(shade * (0.85 + 0.3 * n), 0.0, 1.0);
+    if (inCourse < 1) return rampAt(stoneRamp, lit * 0.62, x, y, 0.5);  // bed joint
+    if (frac < 0.07 * (1.5 - std::abs(2 * u - 1)))
+      return rampAt(stoneRamp, lit * 0.7, x, y, 0.5);  // head joint
+    Colour c = rampAt(stoneRamp, lit, x, y, 0.5);
+    if (inCourse < 2 && n > 0.55) c = mix(c, frost, 0.55);  // frost on the course
     return c;
-  };
-  auto putPixel = [&](int x, int y, Colour c) {
-    if (x >= 0 && x < 640 && y >= 0 && y < 960) out.at(x, y) = toRgba({c.r, c.g, c.b, 1});
   };
 
   // The chamber where the crystal waits, with three arches full of its light.
+  const std::vector<Colour> archRamp =
+      rampThrough({{0, p.colour("tower.archglow")}, {1, p.colour("tower.archcore")}}, 4);
   const int archBottom = 85;
   for (int y = int(chamberTop) + 4; y < chamberBottom; ++y)
     for (int x = int(chL); x <= int(chR); ++x) {
@@ -248,7 +257,7 @@ Image paintTower(const Params& p) {
                      (y >= top - 1 || std::hypot(dx, y - top) < half + 1.5) && y < archBottom + 1;
         if (inside && y < archBottom) {
           double glow = 1 - std::min(1.0, std::hypot(dx / half, (y - (top + 8)) / 14));
-          c = mix(p.colour("tower.archglow"), p.colour("tower.archcore"), glow);
+          c = rampAt(archRamp, glow, x, y, 0.6);
         } else if (frame) {
           c = scaled(c, 0.55);
         }
@@ -332,19 +341,19 @@ Image paintTower(const Params& p) {
         putPixel(x, y, mix(light, frost, 0.4));
       }
     }
-  Canvas drift(640, 960);
-  cairo_t* dc = drift.cr();
-  cairo_move_to(dc, left(ground) - 40, 920);
-  cairo_curve_to(dc, left(ground) - 10, 896, centre - 60, 902, centre - 26, 900);
-  cairo_line_to(dc, centre + 26, 900);
-  cairo_curve_to(dc, centre + 60, 902, 2 * centre - left(ground) + 10, 896,
-                 2 * centre - left(ground) + 40, 920);
-  cairo_close_path(dc);
-  fillWith(dc, linear(0, 896, 0, 920, {{0, snow}, {1, p.colour("land.snowshade")}}));
-  Image snowDrift = drift.image();
-  for (size_t i = 0; i < out.pixels.size(); ++i)
-    if (snowDrift.pixels[i].a >= 128)
-      out.pixels[i] = {snowDrift.pixels[i].r, snowDrift.pixels[i].g, snowDrift.pixels[i].b, 255};
+  const PixelMask drift(640, 960, [&](cairo_t* dc) {
+    cairo_move_to(dc, left(ground) - 40, 920);
+    cairo_curve_to(dc, left(ground) - 10, 896, centre - 60, 902, centre - 26, 900);
+    cairo_line_to(dc, centre + 26, 900);
+    cairo_curve_to(dc, centre + 60, 902, 2 * centre - left(ground) + 10, 896,
+                   2 * centre - left(ground) + 40, 920);
+    cairo_close_path(dc);
+  });
+  const std::vector<Colour> driftRamp =
+      rampThrough({{0, snow}, {1, p.colour("land.snowshade")}}, 3);
+  for (int y = 890; y < 925; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (drift(x, y)) putPixel(x, y, rampAt(driftRamp, (y - 896) / 24.0, x, y, 0.5));
 
   // The crystal's spark at the very tip.
   for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {-1, 1}, {1, 1}, {0, 2}})
@@ -353,8 +362,6 @@ Image paintTower(const Params& p) {
 }
 
 Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
-  Canvas cv(width, height);
-  cairo_t* cr = cv.cr();
   Random rnd(seed * 97 + 3);
   const double bottom = height - 3;
   // A flat-bottomed heap of round puffs, tallest in the middle.
@@ -371,8 +378,7 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
     double y = std::max(r + 1.5, bottom - r * 0.8 - hump * height * 0.12);
     puffs.push_back({x, y, r});
   }
-  auto outline = [&] {
-    cairo_new_path(cr);
+  const PixelMask mask(width, height, [&](cairo_t* cr) {
     for (const Puff& f : puffs) {
       cairo_new_sub_path(cr);
       cairo_arc(cr, f.x, f.y, f.r, 0, 2 * M_PI);
@@ -382,26 +388,19 @@ Image paintCloud(const Params& p, int width, int height, uint32_t seed) {
     cairo_arc(cr, 4 + baseR, baseTop + baseR, baseR, M_PI / 2, 3 * M_PI / 2);
     cairo_arc(cr, width - 4 - baseR, baseTop + baseR, baseR, -M_PI / 2, M_PI / 2);
     cairo_close_path(cr);
-  };
-  outline();
-  fillWith(cr, linear(0, 0, 0, height,
-                      {{0, p.colour("cloud.light")},
-                       {0.55, p.colour("cloud.mid")},
-                       {1, p.colour("cloud.dark")}}));
-  // Moonlight on the top of each puff.
-  cairo_save(cr);
-  outline();
-  cairo_clip(cr);
-  Colour light = p.colour("cloud.light");
-  for (const Puff& f : puffs) {
-    cairo_arc(cr, f.x - f.r * 0.25, f.y - f.r * 0.3, f.r * 0.8, 0, 2 * M_PI);
-    fillWith(cr,
-             radial(f.x - f.r * 0.25, f.y - f.r * 0.3, 0, f.r * 0.8,
-                    {{0, {light.r, light.g, light.b, 0.7}}, {1, {light.r, light.g, light.b, 0}}}));
+  });
+  // Bands that follow the puffs' tops: moonlit along the top edge, shaded toward the base.
+  const std::vector<Colour> ramp = rampThrough(
+      {{0, p.colour("cloud.light")}, {0.5, p.colour("cloud.mid")}, {1, p.colour("cloud.dark")}}, 5);
+  Image out(width, height);
+  for (int x = 0; x < width; ++x) {
+    int top = 0;
+    while (top < height && !mask(x, top)) ++top;
+    for (int y = top; y < height; ++y)
+      if (mask(x, y))
+        out.at(x, y) =
+            toRgba(rampAt(ramp, (y - top + 1.0) / std::max(4.0, bottom - top), x, y, 0.5));
   }
-  cairo_restore(cr);
-  Image out = cv.image();
-  hardenAlpha(out);
   return out;
 }
 
@@ -435,125 +434,6 @@ Image paintTowerArrow(const Params& p) {
   cairo_stroke(cr);
   Image out = cv.image();
   hardenAlpha(out);
-  return out;
-}
-
-Image paintSpring(const Params& p) {
-  Canvas cv(640, 480);
-  cairo_t* cr = cv.cr();
-  cairo_rectangle(cr, 0, 0, 640, 480);
-  fillWith(cr,
-           linear(0, 0, 0, 320, {{0, p.colour("spring.skytop")}, {1, p.colour("spring.skylow")}}));
-
-  // The sun with a wide glow and soft rays.
-  const double sx = 500, sy = 92;
-  Colour sun = p.colour("spring.sun");
-  cairo_save(cr);
-  for (int k = 0; k < 12; ++k) {
-    double a = k * M_PI / 6 + 0.15;
-    cairo_move_to(cr, sx, sy);
-    cairo_line_to(cr, sx + 420 * std::cos(a - 0.06), sy + 420 * std::sin(a - 0.06));
-    cairo_line_to(cr, sx + 420 * std::cos(a + 0.06), sy + 420 * std::sin(a + 0.06));
-    cairo_close_path(cr);
-  }
-  fillWith(cr, radial(sx, sy, 30, 420,
-                      {{0, {sun.r, sun.g, sun.b, 0.24}}, {1, {sun.r, sun.g, sun.b, 0}}}));
-  cairo_restore(cr);
-  cairo_arc(cr, sx, sy, 120, 0, 2 * M_PI);
-  fillWith(cr, radial(sx, sy, 30, 120,
-                      {{0, {sun.r, sun.g, sun.b, 0.6}}, {1, {sun.r, sun.g, sun.b, 0}}}));
-  cv.fillCircle(sx, sy, 32, p.colour("spring.suncore"));
-
-  // White clouds.
-  Random rnd(88);
-  for (auto [cx, cy, w] :
-       {std::tuple{120.0, 80.0, 120.0}, {300.0, 140.0, 90.0}, {610.0, 190.0, 80.0}}) {
-    cairo_new_path(cr);
-    for (int k = 0; k < 6; ++k) {
-      double t = k / 5.0;
-      double r = w * (0.16 + 0.14 * std::sin(t * M_PI));
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, cx - w / 2 + t * w, cy - r * 0.4, r, 0, 2 * M_PI);
-    }
-    fillWith(cr, linear(0, cy - w * 0.4, 0, cy + w * 0.15,
-                        {{0, p.colour("spring.cloud")}, {1, p.colour("spring.cloudshade")}}));
-  }
-
-  // The same far ranges as in winter, their snow now only on the peaks.
-  Random ranges(77);
-  mountains(cv, ranges, 322, 80, 80, p.colour("spring.range"), p.colour("spring.rangesnow"));
-  // Birds.
-  cairo_set_line_width(cr, 1.5);
-  cv.source(p.colour("spring.bird"));
-  for (auto [bx, by, w] :
-       {std::tuple{250.0, 60.0, 7.0}, {268.0, 72.0, 5.0}, {236.0, 78.0, 5.0}, {380.0, 40.0, 6.0}}) {
-    cairo_move_to(cr, bx - w, by - w * 0.4);
-    cairo_curve_to(cr, bx - w * 0.5, by - w * 0.7, bx - w * 0.2, by - w * 0.3, bx, by);
-    cairo_curve_to(cr, bx + w * 0.2, by - w * 0.3, bx + w * 0.5, by - w * 0.7, bx + w,
-                   by - w * 0.4);
-    cairo_stroke(cr);
-  }
-
-  // Hills, far to near, each with its own green.
-  struct Hill {
-    double base, amp, freq, phase;
-    const char* light;
-    const char* dark;
-  };
-  const Hill hills[] = {
-      {300, 22, 0.012, 0.4, "spring.far", "spring.far"},
-      {350, 30, 0.009, 2.0, "spring.midlight", "spring.mid"},
-      {410, 34, 0.007, 4.1, "spring.nearlight", "spring.near"},
-  };
-  for (const Hill& h : hills) {
-    cairo_move_to(cr, 0, 480);
-    for (int x = 0; x <= 640; x += 4)
-      cairo_line_to(
-          cr, x,
-          h.base - h.amp * std::sin(x * h.freq + h.phase) - 8 * std::sin(x * 0.031 + h.phase));
-    cairo_line_to(cr, 640, 480);
-    cairo_close_path(cr);
-    fillWith(cr, linear(0, h.base - h.amp, 0, h.base + 80,
-                        {{0, p.colour(h.light)}, {1, p.colour(h.dark)}}));
-  }
-
-  // Blossoming trees on the middle hills.
-  auto tree = [&](double x, double base, double size) {
-    cairo_move_to(cr, x - size * 0.08, base);
-    cairo_line_to(cr, x - size * 0.04, base - size * 0.7);
-    cairo_line_to(cr, x + size * 0.04, base - size * 0.7);
-    cairo_line_to(cr, x + size * 0.08, base);
-    cairo_close_path(cr);
-    cv.source(p.colour("spring.trunk"));
-    cairo_fill(cr);
-    Random leaf(uint32_t(x * 13));
-    for (int k = 0; k < 9; ++k) {
-      double a = leaf.range(0, 2 * M_PI), d = leaf.range(0, size * 0.3);
-      double r = size * leaf.range(0.18, 0.28);
-      cv.fillCircle(x + d * std::cos(a), base - size * 0.85 + d * std::sin(a) * 0.7, r,
-                    mix(p.colour("spring.blossomshade"), p.colour("spring.blossom"), k / 8.0));
-    }
-    for (int k = 0; k < 14; ++k)
-      cv.fillCircle(x + leaf.range(-size * 0.45, size * 0.45),
-                    base - size * 0.85 + leaf.range(-size * 0.35, size * 0.3), 1.2,
-                    p.colour("spring.petal"));
-  };
-  tree(70, 340, 84);
-  tree(205, 356, 66);
-  tree(385, 348, 56);
-  tree(585, 336, 78);
-  tree(470, 372, 44);
-
-  // Flowers over the nearest meadow.
-  const char* flowers[] = {"spring.flower1", "spring.flower2", "spring.flower3", "spring.petal"};
-  for (int k = 0; k < 260; ++k) {
-    double x = rnd.range(0, 640), y = rnd.range(405, 478);
-    double size = 1 + (y - 400) / 50;
-    cv.fillCircle(x, y, size, p.colour(flowers[k % 4]));
-    cv.fillCircle(x, y, size * 0.4, p.colour("spring.flowercore"));
-  }
-  Image out = cv.image();
-  for (Rgba& px : out.pixels) px.a = 255;
   return out;
 }
 

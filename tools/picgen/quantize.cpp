@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "pixelart.h"
+
 namespace picgen {
 namespace {
 
@@ -113,6 +115,17 @@ Indexed exactPalette(const Image& picture, bool keyed, int colours) {
     out.indices.push_back(it->second);
   }
   return out;
+}
+
+void fitToDisplay(Indexed& picture, bool keyed) {
+  auto fit = [](Rgb c) {
+    const Rgba v = toRgba(forDisplay({c.r / 255.0, c.g / 255.0, c.b / 255.0, 1}));
+    return Rgb{v.r, v.g, v.b};
+  };
+  for (Rgb& c : picture.palette) {
+    if (keyed && c == kKey) continue;
+    c = fit(c);
+  }
 }
 
 Image expand(const Indexed& picture, bool keyed) {

@@ -23,6 +23,12 @@ Indexed reduce(const Image& picture, const ReduceOptions& options);
 // Throws when there are more than `colours`.
 Indexed exactPalette(const Image& picture, bool keyed, int colours = 256);
 
+// Moves every visible entry onto the colours the 8-bit display shows flat or with its
+// finest patterns (forDisplay), so that a picture's flat areas read as one colour there too.
+// The transparent entry stays; no visible entry becomes (0, 0, 0) or so dark that the display
+// would show parts of it as dark red.
+void fitToDisplay(Indexed& picture, bool keyed);
+
 // Looks the indices up again: transparent entries (0, 0, 0) become alpha 0.
 Image expand(const Indexed& picture, bool keyed);
 
