@@ -4,12 +4,15 @@
 // the mean light of the picture around each of its pixels.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "dx/core/translate.h"
 #include "dx/data/resources.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
@@ -92,7 +95,8 @@ class RollOverSpring : public testing::TestWithParam<Depth> {
   }
 };
 
-TEST_P(RollOverSpring, EveryLineStandsClearAtEveryRowItPasses) {
+// Every line of the roll in the language in force, at every top it passes.
+void expectEveryLineStandsClear() {
   dx::dxBitmap* spring = dx::dxloadbmp("BMP_SPRING");
   ASSERT_NE(spring, nullptr);
   const AroundLight around(*dx::dxsurfacepicture(spring));
@@ -104,7 +108,7 @@ TEST_P(RollOverSpring, EveryLineStandsClearAtEveryRowItPasses) {
   std::string report;
   double least = 1e9;
   for (int line = 0; line < rollLines; ++line) {
-    const char* text = rollText[size_t(line)];
+    const char* text = dx::dxtr(rollText[size_t(line)]);
     const Lettering lettering = letteringOf(text, white);
     if (lettering.pixels.empty()) continue;
     Worst worst;
@@ -126,6 +130,18 @@ TEST_P(RollOverSpring, EveryLineStandsClearAtEveryRowItPasses) {
     }
   }
   EXPECT_GE(least, kLeast) << "lines that fall below " << kLeast << ":1\n" << report;
+}
+
+TEST_P(RollOverSpring, EveryLineStandsClearAtEveryRowItPasses) { expectEveryLineStandsClear(); }
+
+TEST_P(RollOverSpring, EveryEnglishLineStandsClearAtEveryRowItPasses) {
+  setenv("LANG", "en_US.UTF-8", 1);
+  unsetenv("LANGUAGE");
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  ASSERT_FALSE(dx::dxtranslation("vardelin", {VARDELIN_BINARY_DIR "/locale"}).empty());
+  expectEveryLineStandsClear();
+  dx::dxtranslationoff();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDepth, RollOverSpring, testing::ValuesIn(dx::testsupport::allDepths),
