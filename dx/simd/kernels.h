@@ -87,9 +87,11 @@ struct Loops {
 
   // ---- row drivers --------------------------------------------------------------------------
 
-  // op.row(y): false leaves row y alone. op.word(d, k) gives the new vector.
+  // op.row(y): false leaves row y alone. op.word(d, k) gives the new vector. Row drivers are
+  // flattened: an op's word left out of line costs a call and its vectors' trip through memory
+  // at every vector (as GCC does once a driver's loop grows past its inlining limits).
   template <class Op>
-  static void fillRows(const Target& t, int bpp, Op& op) {
+  [[gnu::flatten]] static void fillRows(const Target& t, int bpp, Op& op) {
     const int n = t.width * bpp;
     for (int y = 0; y < t.height; ++y) {
       if (!op.row(y)) continue;
@@ -395,7 +397,7 @@ struct Loops {
     }
   }
   template <int Bytes, class Op, bool AllBits = false>
-  static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
+  [[gnu::flatten]] static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
     Op op = opGiven;
     const int n = t.width * Bytes;
     // 1, 2 and 4 bytes: the same in every vector. At 8 bits every bit is a channel.
