@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "dx/effects/effects.h"
 #include "dx/effects/fill.h"
 #include "dx/gfx/surface.h"
@@ -63,6 +67,21 @@ struct Scene {
     simd::setLevel(simd::bestLevel());
   }
 };
+
+// Pushes the bytes out of every cache level, outside the timed part: the next draw meets the
+// frame in memory, as on a machine whose memory is slow beside its processor. The other
+// figures keep the frame where the last iteration left it (the other kind of balance).
+void evict(benchmark::State& state, const uint8_t* bytes, size_t count) {
+  state.PauseTiming();
+#if defined(__x86_64__)
+  for (size_t i = 0; i < count; i += 64) _mm_clflush(bytes + i);
+  _mm_mfence();
+#endif
+  state.ResumeTiming();
+}
+void evictBackBuffer(benchmark::State& state) {
+  evict(state, dxbackbuffer->pixels, size_t(dxbackbuffer->pitch) * dxbackbuffer->height);
+}
 
 void perFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * framePixels);
@@ -120,6 +139,16 @@ void PutSilhouette(benchmark::State& state) {
 void BoardTiles(benchmark::State& state) {
   Scene scene(state);
   for (auto _ : state) {
+    for (int y = 0; y < boardRows; ++y)
+      for (int x = 0; x < boardColumns; ++x) dxput(scene.tile, tileSize * x, tileSize + tileSize * y);
+  }
+  perFrame(state);
+}
+// The same with the back buffer out of the caches at each board.
+void BoardTilesCold(benchmark::State& state) {
+  Scene scene(state);
+  for (auto _ : state) {
+    evictBackBuffer(state);
     for (int y = 0; y < boardRows; ++y)
       for (int x = 0; x < boardColumns; ++x) dxput(scene.tile, tileSize * x, tileSize + tileSize * y);
   }
@@ -267,8 +296,8 @@ struct SdlSurface {
 };
 
 // The board of keyed tiles with SDL's colour-keyed blit, without (0) and with (1) run-length
-// acceleration.
-void SdlBoardTiles(benchmark::State& state) {
+// acceleration; cold: the screen out of the caches at each board.
+void sdlBoard(benchmark::State& state, bool cold) {
   const Depth d = depthOf(state);
   SdlSurface screen(width, height, d), tile(tileSize, tileSize, d);
   SDL_FillRect(screen.s, nullptr, SDL_MapRGB(screen.s->format, 40, 90, 60));
@@ -282,6 +311,7 @@ void SdlBoardTiles(benchmark::State& state) {
   SDL_SetColorKey(tile.s, SDL_TRUE, 0);
   SDL_SetSurfaceRLE(tile.s, state.range(2) ? 1 : 0);
   for (auto _ : state) {
+    if (cold) evict(state, static_cast<const uint8_t*>(screen.s->pixels), size_t(screen.s->pitch) * screen.s->h);
     for (int y = 0; y < boardRows; ++y)
       for (int x = 0; x < boardColumns; ++x) {
         SDL_Rect to{tileSize * x, tileSize + tileSize * y, tileSize, tileSize};
@@ -292,6 +322,8 @@ void SdlBoardTiles(benchmark::State& state) {
   perFrame(state);
   state.SetLabel(std::string(testsupport::depthName(d)) + (state.range(2) ? " rle" : " keyed"));
 }
+void SdlBoardTiles(benchmark::State& state) { sdlBoard(state, false); }
+void SdlBoardTilesCold(benchmark::State& state) { sdlBoard(state, true); }
 // A frame blended over the frame at half strength (SDL's surface alpha): the nearest to
 // dxputalpha and, with a one-colour source, to dxfillalpha.
 void SdlAlphaBlit(benchmark::State& state) {
@@ -357,6 +389,7 @@ LIBRARY(PutAlphaAt30);
 LIBRARY(PutDither);
 LIBRARY(PutSilhouette);
 LIBRARY(BoardTiles);
+LIBRARY(BoardTilesCold);
 LIBRARY(PresentConvert);
 REFERENCE(MemcpyFrame);
 REFERENCE(MemsetFrame);
@@ -366,6 +399,7 @@ REFERENCE(PixmanConvert);
 REFERENCE(SdlAlphaBlit);
 REFERENCE(SdlConvert);
 BENCHMARK(SdlBoardTiles)->Apply(everyDepthBothKeys)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SdlBoardTilesCold)->Apply(everyDepthBothKeys)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

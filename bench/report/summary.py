@@ -92,17 +92,31 @@ def pixel_section(t):
               f"{fmt(ref32)}{ratio:7.2f}{2.0:7.1f}  {fmt(t.get(('PixmanConvert', depth, '-1')))}"
               f"{fmt(t.get(('SdlConvert', depth, '-1')))}  {check(f'PresentConvert {label}', ratio <= 2.0)}")
     print()
-    print("dxput of a board of 280 keyed 32 x 32 tiles (microseconds per board)")
-    print(f"{'depth':>6}{'before':>9}{'after':>9}{'level':>6}{'SDL key':>9}{'SDL RLE':>9}{'vs key':>8}  goal: >= 2x key, <= RLE")
+    print("The translucent copy at a strength whose weight has no shortcut (30), beside memcpy: bound by its")
+    print("arithmetic, not by memory (no goal; strength 50 above is the exact half at every depth)")
     for depth, label in DEPTHS:
-        level = best_level(t, "BoardTiles", depth)
-        before, after = t.get(("BoardTiles", depth, "0")), t.get(("BoardTiles", depth, level))
-        keyed, rle = t.get(("SdlBoardTiles", depth, "-1", "0")), t.get(("SdlBoardTiles", depth, "-1", "1"))
-        if None in (after, keyed, rle):
+        level = best_level(t, "PutAlphaAt30", depth)
+        before, after = t.get(("PutAlphaAt30", depth, "0")), t.get(("PutAlphaAt30", depth, level))
+        ref = t.get(("MemcpyFrame", depth, "-1"))
+        if after is None or ref is None:
             continue
-        ok = keyed / after >= 2.0 and after <= rle
-        print(f"{label:>6}{fmt(before)}{fmt(after)}{LEVELS[level]:>6}{fmt(keyed)}{fmt(rle)}{keyed / after:7.2f}x"
-              f"  {check(f'BoardTiles {label}', ok)}")
+        print(f"{'PutAlphaAt30':<15}{label:>6}{fmt(before)}{fmt(after)}{LEVELS[level]:>6}  {'MemcpyFrame':<14}{fmt(ref)}"
+              f"{after / ref:7.2f}")
+    print()
+    print("dxput of a board of 280 keyed 32 x 32 tiles (microseconds per board); cold: the frame pushed out of")
+    print("every cache before each board, as where memory is slow beside the processor")
+    print(f"{'depth':>6}{'':>5}{'before':>9}{'after':>9}{'level':>6}{'SDL key':>9}{'SDL RLE':>9}{'vs key':>8}"
+          f"  goal: >= 2x key, <= RLE")
+    for name, sdl, kind in (("BoardTiles", "SdlBoardTiles", ""), ("BoardTilesCold", "SdlBoardTilesCold", "cold")):
+        for depth, label in DEPTHS:
+            level = best_level(t, name, depth)
+            before, after = t.get((name, depth, "0")), t.get((name, depth, level))
+            keyed, rle = t.get((sdl, depth, "-1", "0")), t.get((sdl, depth, "-1", "1"))
+            if None in (after, keyed, rle):
+                continue
+            ok = keyed / after >= 2.0 and after <= rle
+            print(f"{label:>6}{kind:>5}{fmt(before)}{fmt(after)}{LEVELS[level]:>6}{fmt(keyed)}{fmt(rle)}"
+                  f"{keyed / after:7.2f}x  {check(f'{name} {label}', ok)}")
     print()
 
 

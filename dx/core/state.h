@@ -60,7 +60,7 @@ struct Picture {
   int width = 0, height = 0;
   int pitch = 0;           // bytes from one row to the next, at least width * bytesperpixel
   int bytesperpixel = 0;   // dxbpp / 8 at creation
-  uint8_t* pixels = nullptr;  // owned: allocated with new[] by the picture's creator
+  uint8_t* pixels = nullptr;  // owned: allocated by dxnewpicture, on a 64-byte line
 };
 
 // One off-screen picture; the picture is made on first use (dxsurfacepicture).

@@ -14,6 +14,8 @@ namespace dx {
 
 namespace {
 
+constexpr std::align_val_t pixelAlignment{64};
+
 bool insidePicture(const Picture& p, const Rect& r) {
   return !r.empty() && r.left >= 0 && r.top >= 0 && r.right <= p.width && r.bottom <= p.height;
 }
@@ -43,7 +45,9 @@ Picture* dxnewpicture(int width, int height, int bytesperpixel) {
     dxerror(nullptr);
   }
   p->pitch = static_cast<int>(pitch);
-  p->pixels = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]();
+  // On a cache line: in rows of a whole number of vectors (every full-screen frame) no vector of
+  // the pixel loops straddles two lines.
+  p->pixels = new (pixelAlignment, std::nothrow) uint8_t[static_cast<size_t>(bytes)]();
   if (!p->pixels) {
     delete p;
     dxerror(nullptr);
@@ -53,7 +57,7 @@ Picture* dxnewpicture(int width, int height, int bytesperpixel) {
 
 void dxdeletepicture(Picture* picture) {
   if (!picture) return;
-  delete[] picture->pixels;
+  ::operator delete[](picture->pixels, pixelAlignment);
   delete picture;
 }
 

@@ -87,9 +87,11 @@ struct Loops {
 
   // ---- row drivers --------------------------------------------------------------------------
 
-  // op.row(y): false leaves row y alone. op.word(d, k) gives the new vector.
+  // op.row(y): false leaves row y alone. op.word(d, k) gives the new vector. Row drivers are
+  // flattened: an op's word left out of line costs a call and its vectors' trip through memory
+  // at every vector (as GCC does once a driver's loop grows past its inlining limits).
   template <class Op>
-  static void fillRows(const Target& t, int bpp, Op& op) {
+  [[gnu::flatten]] static void fillRows(const Target& t, int bpp, Op& op) {
     const int n = t.width * bpp;
     for (int y = 0; y < t.height; ++y) {
       if (!op.row(y)) continue;
@@ -395,7 +397,7 @@ struct Loops {
     }
   }
   template <int Bytes, class Op, bool AllBits = false>
-  static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
+  [[gnu::flatten]] static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
     Op op = opGiven;
     const int n = t.width * Bytes;
     // 1, 2 and 4 bytes: the same in every vector. At 8 bits every bit is a channel.
@@ -537,15 +539,31 @@ struct Loops {
       return I::blend(clear, d, ((FromSource ? s : d) + delta) & channels.at(k));
     }
   };
-  // a = 128: floor((s + d) / 2) per byte, as (s & d) + ((s ^ d) >> 1).
-  struct PutHalfBytes {
-    Tiled channels;
+  // The exact half (a = 128 at 24 and 32 bits, w = 16 at 8 and 16): floor((s + d) / 2) in
+  // every field at once, as (s & d) + ((s ^ d) >> 1) with each field's top bit cleared from the
+  // shifted term, so that nothing moves in from the field above; no field's sum can carry into
+  // the next. Bits outside the channels (the fourth byte at 32 bits, the top bit of 5-5-5) are
+  // masked off only where a pixel has them.
+  template <bool OtherBits>
+  struct PutHalf {
+    Tiled belowTop, channels;
     bool row(int) { return true; }
     B word(B d, B s, B clear, int k) const {
-      const B half = reinterpret_cast<B>(reinterpret_cast<W>(s ^ d) >> 1) & 0x7F;
-      return I::blend(clear, d, ((s & d) + half) & channels.at(k));
+      const W half = (reinterpret_cast<W>(s ^ d) >> 1) & reinterpret_cast<W>(belowTop.at(k));
+      const B sum = reinterpret_cast<B>(reinterpret_cast<W>(s & d) + half);
+      return I::blend(clear, d, OtherBits ? sum & channels.at(k) : sum);
     }
   };
+  static void putHalf(const Target& t, const Source& s, const Layout& l) {
+    uint32_t belowTop = 0;
+    for (const Field* f : {&l.red, &l.green, &l.blue}) belowTop |= (f->max() >> 1) << f->shift;
+    const Tiled below = tile(belowTop, l.bytesperpixel), channels = tile(l.channelmask, l.bytesperpixel);
+    if (l.bytesperpixel < 4 && l.channelmask == (1u << 8 * l.bytesperpixel) - 1) {
+      effectRows(t, s, l, PutHalf<false>{below, channels});
+    } else {
+      effectRows(t, s, l, PutHalf<true>{below, channels});
+    }
+  }
   // Full weight: the source's channels; weight 0: the destination's (any pixel size).
   struct PutWholeBytes {
     Tiled channels;
@@ -568,18 +586,24 @@ struct Loops {
   // where it lies, for w from 1 to 31. A field f at bit k >= 5 needs V << (k - 5), with
   // V = d_f * (32 - w) + s_f * w (at most 32 * max, so V << (k - 5) stays below 65536): the
   // high half of (f << k) * ((32 - w) << 11) is exactly f * (32 - w) << (k - 5), and masking the
-  // field off the sum leaves (V >> 5) << k. The field at bit 0 takes V >> 5.
+  // field off the sum leaves (V >> 5) << k. Red and blue share one masked copy of each pixel:
+  // in the high halves blue adds at most 31, below red's lowest bit (at k - 5 >= 5, and V << (k
+  // - 5) has nothing below it); in the low halves of the same products blue's V lies whole in
+  // the ten bits under red, so (sum >> 5) & 31 is blue's field.
   template <int RedShift, int GreenBits>
   struct PutAlpha16Fixed {
     W keepHigh, weightHigh;  // (32 - w) << 11, w << 11
     uint16_t keep, weight;   // 32 - w, w
     bool row(int) { return true; }
-    W field(W d, W s, uint16_t mask) const { return (I::mulHigh(d & mask, keepHigh) + I::mulHigh(s & mask, weightHigh)) & mask; }
     B word(B db, B sb, B clear, int) const {
       constexpr uint16_t redMask = 31u << RedShift, greenMask = ((1u << GreenBits) - 1u) << 5;
+      constexpr uint16_t redBlue = redMask | 31u;
       const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
-      const W b = ((d & 31) * keep + (s & 31) * weight) >> 5;
-      return I::blend(clear, db, reinterpret_cast<B>(field(d, s, redMask) | field(d, s, greenMask) | b));
+      const W drb = d & redBlue, srb = s & redBlue;
+      const W r = (I::mulHigh(drb, keepHigh) + I::mulHigh(srb, weightHigh)) & redMask;
+      const W g = (I::mulHigh(d & greenMask, keepHigh) + I::mulHigh(s & greenMask, weightHigh)) & greenMask;
+      const W b = ((drb * keep + srb * weight) >> 5) & 31;
+      return I::blend(clear, db, reinterpret_cast<B>(r | g | b));
     }
   };
 
@@ -625,6 +649,10 @@ struct Loops {
           effectRows(t, s, l, PutWholeBytes{tile(l.channelmask, 1), w.a == 32});
           return true;
         }
+        if (w.a == 16) {
+          putHalf(t, s, l);
+          return true;
+        }
         uint8_t blue[16] = {};
         for (int dv = 0; dv < 4; ++dv)
           for (int sv = 0; sv < 4; ++sv) blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
@@ -640,6 +668,8 @@ struct Loops {
         const uint16_t keep = static_cast<uint16_t>(32 - w.a), weight = static_cast<uint16_t>(w.a);
         if (w.a == 0 || w.a == 32) {
           effectRows(t, s, l, PutWholeBytes{tile(l.channelmask, 2), w.a == 32});
+        } else if (w.a == 16) {
+          putHalf(t, s, l);
         } else if (blueLow && l.red.shift == 11 && l.red.bits == 5 && l.green.bits == 6) {
           effectRows(t, s, l, PutAlpha16Fixed<11, 6>{keepHigh, weightHigh, keep, weight});
         } else if (blueLow && l.red.shift == 10 && l.red.bits == 5 && l.green.bits == 5) {
@@ -658,7 +688,7 @@ struct Loops {
           PutWholeBytes op{channels, w.a == 256};
           effectRows(t, s, l, op);
         } else if (w.a == 128) {
-          effectRows(t, s, l, PutHalfBytes{channels});
+          putHalf(t, s, l);
         } else if constexpr (I::hasShuffle) {
           const bool fromSource = w.a > 128;
           const int weight = fromSource ? 256 - w.a : w.a;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -260,6 +261,18 @@ TEST(Surfaces, LockGivesTheRectangleOrNothing) {
   EXPECT_FALSE(dxlock(nullptr));
   dxunlock(p);
   dxdeletepicture(p);
+}
+
+// Small pictures come from the heap and frame-sized ones from pages of their own, whose first
+// bytes the allocator keeps for itself: either way the pixels start on a cache line, and a
+// full-screen picture's rows (a whole number of lines at 640 pixels) all do.
+TEST(Surfaces, PixelsStartOnACacheLine) {
+  for (const auto& [width, height, bytes] : {std::array{1, 1, 1}, std::array{32, 32, 3}, std::array{640, 480, 1},
+                                             std::array{640, 480, 4}, std::array{7, 2000, 2}}) {
+    Picture* p = dxnewpicture(width, height, bytes);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p->pixels) % 64, 0u) << width << " x " << height << " x " << bytes;
+    dxdeletepicture(p);
+  }
 }
 
 // ------------------------------------------------------------------------------------------
