@@ -84,8 +84,10 @@ bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
       m.dx = d.dx;
       m.dy = d.dy;
       return true;
-    case MageFinds::closed: return false;
-    case MageFinds::open: break;
+    case MageFinds::closed:
+      return false;
+    case MageFinds::open:
+      break;
   }
   m.dx = d.dx;
   m.dy = d.dy;
@@ -129,9 +131,9 @@ inline bool closedInPass(const BlockPass& pass, int x, int y) {
   return pass.occupancy[i] != -1 || v == Wall || isGenerator(v) || i == pass.mageCell;
 }
 
-// The block pass, for a block standing aligned in its cell: fires, arrows and waiting. Returns false when
-// the block is gone or is left unchanged for this step. A live block always stands inside
-// the grid, and a cell that is open to blocks is inside it too.
+// The block pass, for a block standing aligned in its cell: fires, arrows and waiting. Returns
+// false when the block is gone or is left unchanged for this step. A live block always stands
+// inside the grid, and a cell that is open to blocks is inside it too.
 inline bool decideBlock(const BlockPass& pass, Block& k, int slot) {
   Board& b = pass.board;
   const int x = k.cellX;
@@ -196,10 +198,10 @@ uint64_t wayWord(const Block& k) {
 
 bool moving(const Block& k) { return wayWord(k) != 0; }
 
-// Phase 3, the block pass: every block with a direction, in slot order, the kicked one last. Most slots hold a
-// resting block or none, so they are looked at eight at a time and a group in which nothing
-// moves is passed over in one test. Handling a block changes no other block's direction,
-// so a group's test stays true while its blocks are handled.
+// Phase 3, the block pass: every block with a direction, in slot order, the kicked one last. Most
+// slots hold a resting block or none, so they are looked at eight at a time and a group in which
+// nothing moves is passed over in one test. Handling a block changes no other block's direction, so
+// a group's test stays true while its blocks are handled.
 void moveBlocks(Board& b, int kicked) {
   static_assert(kMaxBlocks % 8 == 0);
   const BlockPass pass = blockPassOf(b, kicked);
@@ -299,8 +301,10 @@ void runWonderCells(Board& board, RandomSource random) {
     for (int x = 0; x < kFloorWidth; ++x) {
       const int32_t v = row[x];
       if (v < kGeneratorFirst) continue;  // most cells, in one test
-      if (isGenerator(v)) runGenerator(board, x, y, random);
-      else if (isAbsorber(v)) runAbsorber(board, x, y);
+      if (isGenerator(v))
+        runGenerator(board, x, y, random);
+      else if (isAbsorber(v))
+        runAbsorber(board, x, y);
     }
   }
 }

@@ -73,9 +73,7 @@ void setupFloor(Board& board, const FLOORDATA& floor);
 
 // Grid readers for floors without a wall border too: outside the grid every cell reads as a
 // wall and holds no block.
-inline bool inGrid(int x, int y) {
-  return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight;
-}
+inline bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
 inline int32_t cellAt(const Board& board, int x, int y) {
   return inGrid(x, y) ? board.cell[y][x] : int32_t(Wall);
 }

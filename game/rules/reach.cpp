@@ -34,10 +34,17 @@ void findMageReach(const Board& board, MageReach& reach) {
     }
     for (const Direction d : kFacingWays) {
       switch (mageFinds(board, x + d.dx, y + d.dy)) {
-        case MageFinds::block: reach.actions.push_back({x, y, d, false}); break;
-        case MageFinds::crystal: reach.actions.push_back({x, y, d, true}); break;
-        case MageFinds::open: visit(c, x + d.dx, y + d.dy, d); break;
-        case MageFinds::closed: break;
+        case MageFinds::block:
+          reach.actions.push_back({x, y, d, false});
+          break;
+        case MageFinds::crystal:
+          reach.actions.push_back({x, y, d, true});
+          break;
+        case MageFinds::open:
+          visit(c, x + d.dx, y + d.dy, d);
+          break;
+        case MageFinds::closed:
+          break;
       }
     }
   }
@@ -77,7 +84,8 @@ bool blocksAligned(const Board& b) {
 }  // namespace
 
 bool atRest(const Board& board) {
-  if (!mageStanding(board) || !arrowDirection(cellAt(board, board.mage.cellX, board.mage.cellY)).none())
+  if (!mageStanding(board) ||
+      !arrowDirection(cellAt(board, board.mage.cellX, board.mage.cellY)).none())
     return false;
   for (const Block& k : board.blocks)
     if (k.live() && (!isAligned(k.pixelX, k.pixelY) || k.dx != 0 || k.dy != 0)) return false;

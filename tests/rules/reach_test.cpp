@@ -1,5 +1,7 @@
 // What the rules tell the planners: what a cell means to the mage, the cells he can reach and
 // the route there, checked against the step itself, and when a board has come to rest.
+#include "game/rules/reach.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,17 +12,20 @@
 #include <vector>
 
 #include "game/rules/floor_text.h"
-#include "game/rules/reach.h"
 #include "rules_fixture.h"
 
 namespace {
 
 const char* nameOf(MageFinds f) {
   switch (f) {
-    case MageFinds::open: return "open";
-    case MageFinds::block: return "block";
-    case MageFinds::crystal: return "crystal";
-    case MageFinds::closed: return "closed";
+    case MageFinds::open:
+      return "open";
+    case MageFinds::block:
+      return "block";
+    case MageFinds::crystal:
+      return "crystal";
+    case MageFinds::closed:
+      return "closed";
   }
   return "?";
 }
@@ -34,9 +39,9 @@ TEST(MageFinds, EveryKindOfCellAndOutsideTheGrid) {
     int x;
     MageFinds expected;
   } cases[] = {
-      {2, MageFinds::open},    {3, MageFinds::closed}, {4, MageFinds::closed},
-      {5, MageFinds::closed},  {6, MageFinds::closed}, {7, MageFinds::crystal},
-      {8, MageFinds::open},    {9, MageFinds::block},  {10, MageFinds::block},
+      {2, MageFinds::open},    {3, MageFinds::closed},  {4, MageFinds::closed},
+      {5, MageFinds::closed},  {6, MageFinds::closed},  {7, MageFinds::crystal},
+      {8, MageFinds::open},    {9, MageFinds::block},   {10, MageFinds::block},
       {-1, MageFinds::closed}, {20, MageFinds::closed},
   };
   for (const auto& c : cases)
@@ -50,10 +55,9 @@ TEST(MageFinds, AnArrowCarriesOnlyIntoAnOpenCellOrOntoTheCrystal) {
     const char* row;
     Direction expected;
   } cases[] = {
-      {"W.>.W", kRight}, {"W.>CW", kRight}, {"W.>IW", kNone},
-      {"W.>FW", kNone},  {"W.>GW", kNone},  {"W.>WW", kNone},
-      {"W.>vW", kRight},  // onto a further arrow
-      {"W...W", kNone},   // no arrow
+      {"W.>.W", kRight}, {"W.>CW", kRight}, {"W.>IW", kNone},  {"W.>FW", kNone},
+      {"W.>GW", kNone},  {"W.>WW", kNone},  {"W.>vW", kRight},  // onto a further arrow
+      {"W...W", kNone},                                         // no arrow
   };
   for (const auto& c : cases) {
     RulesBoard r(floorOf({"WWWWW", c.row, "WMWWW"}));
@@ -171,11 +175,11 @@ TEST(MageReach, ArrowsCarryHimPastCellsAndBackWithoutAsking) {
     int x, y;
     bool reached;
   } cases[] = {
-      {0, 3, 1, true},  {0, 2, 2, false},  // carried over (2, 1): never turns down there
-      {1, 2, 2, true},                     // the arrow's way is closed: he steers
-      {2, 2, 1, true},  {2, 3, 1, false},  // carried back from (2, 1) every time
-      {3, 3, 1, true},  {3, 4, 1, false},  // the arrow onto the crystal ends the way there
-      {4, 2, 1, true},  {4, 4, 1, false},  // the block is kicked, not passed
+      {0, 3, 1, true}, {0, 2, 2, false},  // carried over (2, 1): never turns down there
+      {1, 2, 2, true},                    // the arrow's way is closed: he steers
+      {2, 2, 1, true}, {2, 3, 1, false},  // carried back from (2, 1) every time
+      {3, 3, 1, true}, {3, 4, 1, false},  // the arrow onto the crystal ends the way there
+      {4, 2, 1, true}, {4, 4, 1, false},  // the block is kicked, not passed
   };
   for (const auto& c : cases) {
     Board b;
@@ -257,14 +261,16 @@ TEST(RestWatch, RestComesWhenNothingMovesByItself) {
          r.player.script = {kRight};
          r.step();
        },
-       false, 12},
+       false,
+       12},
       {"the mage walking one cell",
        {"WWWWW", "WM..W", "WWWWW"},
        [](RulesBoard& r) {
          r.player.script = {kRight};
          r.step();
        },
-       false, 15},
+       false,
+       15},
       {"a block waiting on an arrow whose way is closed keeps its way",
        {"WWWWWW", "WM.>WW", "WWWWWW"},
        [](RulesBoard& r) {
@@ -272,11 +278,13 @@ TEST(RestWatch, RestComesWhenNothingMovesByItself) {
          k = Block{96, 32, 1, 0, 3, 1, 0};
          r.board.occupancy[1][3] = 0;
        },
-       false, 1},
+       false,
+       1},
       {"the mage left on an arrow whose way is closed",
        {"WWWWW", "WM>WW", "WWWWW"},
        [](RulesBoard& r) { r.walk(kRight); },
-       false, 1},
+       false,
+       1},
   };
   for (const Case& c : cases) {
     RulesBoard r(floorOf(c.rows));

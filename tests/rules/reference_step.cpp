@@ -20,11 +20,16 @@ bool none(Way w) { return w.dx == 0 && w.dy == 0; }
 // Arrow cells: up, down, left, right.
 Way arrowWay(int32_t v) {
   switch (v) {
-    case ArrowUp: return {0, -1};
-    case ArrowDown: return {0, 1};
-    case ArrowLeft: return {-1, 0};
-    case ArrowRight: return {1, 0};
-    default: return kNoWay;
+    case ArrowUp:
+      return {0, -1};
+    case ArrowDown:
+      return {0, 1};
+    case ArrowLeft:
+      return {-1, 0};
+    case ArrowRight:
+      return {1, 0};
+    default:
+      return kNoWay;
   }
 }
 
@@ -205,8 +210,8 @@ Way drawnWay(const Board& b, int x, int y, RandomSource random) {
 void generatorCounts(Board& b, int x, int y, RandomSource random) {
   int32_t& v = b.cell[y][x];
   dirty(b, x, y);
-  const bool boxedIn = closed(b, x, y - 1) && closed(b, x, y + 1) && closed(b, x - 1, y) &&
-                       closed(b, x + 1, y);
+  const bool boxedIn =
+      closed(b, x, y - 1) && closed(b, x, y + 1) && closed(b, x - 1, y) && closed(b, x + 1, y);
   if ((v == 800 || v == 832 || v == 833) && boxedIn) {
     if (v == 832) v = 833;
     return;
@@ -253,8 +258,10 @@ void absorberCounts(Board& b, int x, int y) {
 void wonderCellsWork(Board& b, RandomSource random) {
   for (int y = 0; y < kFloorHeight; ++y) {
     for (int x = 0; x < kFloorWidth; ++x) {
-      if (generatorValue(b.cell[y][x])) generatorCounts(b, x, y, random);
-      else if (absorberValue(b.cell[y][x])) absorberCounts(b, x, y);
+      if (generatorValue(b.cell[y][x]))
+        generatorCounts(b, x, y, random);
+      else if (absorberValue(b.cell[y][x]))
+        absorberCounts(b, x, y);
     }
   }
 }
