@@ -4,14 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "game/rules/floor_text.h"
 #include "rules_fixture.h"
 
 namespace {
@@ -124,16 +121,6 @@ void reachByStepping(const Board& start, Cells& cells, Actions& actions) {
       if (asked == 0) break;  // carried: no answer counts
     }
   }
-}
-
-std::vector<FLOORDATA> towerFloors() {
-  std::ifstream in(VARDELIN_SOURCE_DIR "/resources/floors/tower.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  FloorSetImage image;
-  std::string error;
-  EXPECT_TRUE(floorSetFromText(text.str(), image, error)) << error;
-  return image.floors;
 }
 
 // Small floors for what the tower may not show: arrows that carry him past a cell, back to

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/rules/floor_text.h"
 #include "reference_step.h"
 #include "rules_fixture.h"
 
@@ -108,16 +105,6 @@ void expectStepsMatch(const FLOORDATA& floor, uint32_t seed, int steps,
       ASSERT_EQ(start(), "") << "set-up";
     }
   }
-}
-
-std::vector<FLOORDATA> towerFloors() {
-  std::ifstream in(VARDELIN_SOURCE_DIR "/resources/floors/tower.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  FloorSetImage image;
-  std::string error;
-  EXPECT_TRUE(floorSetFromText(text.str(), image, error)) << error;
-  return image.floors;
 }
 
 // Every block on the floor set going in a way of its own, so that many collide at once.
