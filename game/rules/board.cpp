@@ -10,11 +10,6 @@ namespace {
 // Directions by random index: left, right, up, down.
 constexpr Direction kRandomDirections[4] = {kLeft, kRight, kUp, kDown};
 
-bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
-
-// The rules rely on a wall border; reading through these keeps a floor without one safe.
-int32_t cellValue(const Board& b, int x, int y) { return inGrid(x, y) ? b.cell[y][x] : Wall; }
-int32_t occupant(const Board& b, int x, int y) { return inGrid(x, y) ? b.occupancy[y][x] : -1; }
 void markDirty(Board& b, int x, int y) {
   if (inGrid(x, y)) b.dirty[y][x] = 1;
 }
@@ -37,10 +32,6 @@ inline void markCovered(Board& b, int32_t px, int32_t py) {
   }
 }
 
-bool aligned(int32_t px, int32_t py) { return ((px | py) & 31) == 0; }
-bool isGenerator(int32_t v) { return v >= kGeneratorFirst && v <= kGeneratorLast; }
-bool isAbsorber(int32_t v) { return v >= kAbsorberRest && v <= 999; }
-
 // A caller's answer reduced to one of the five allowed directions.
 Direction sanitized(Direction d) {
   const Direction c{d.dx > 0 ? 1 : d.dx < 0 ? -1 : 0, d.dy > 0 ? 1 : d.dy < 0 ? -1 : 0};
@@ -55,68 +46,63 @@ inline Direction arrowOf(int32_t v) {
   return (v >= ArrowUp && v <= ArrowRight) ? kArrows[v - ArrowUp] : kNone;
 }
 
-inline bool closedToBlocks(const Board& b, int x, int y) {
+inline bool closedWithMageAt(const Board& b, int x, int y, int mageX, int mageY) {
   if (!inGrid(x, y)) return true;
   const int32_t v = b.cell[y][x];
-  return b.occupancy[y][x] != -1 || v == Wall || isGenerator(v) ||
-         (x == b.mage.cellX && y == b.mage.cellY);
+  return b.occupancy[y][x] != -1 || v == Wall || isGenerator(v) || (x == mageX && y == mageY);
 }
 
-// A: what the mage does when he stands between moves. Returns true on touching the crystal;
-// sets `kicked` to the slot he kicked, if any.
+inline bool closedToBlocks(const Board& b, int x, int y) {
+  return closedWithMageAt(b, x, y, b.mage.cellX, b.mage.cellY);
+}
+
+// Phase 1, the mage's decision when he stands between moves. Returns true on touching the
+// crystal; sets `kicked` to the slot he kicked, if any.
 bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
   Mage& m = b.mage;
-  Direction d = arrowOf(cellValue(b, m.cellX, m.cellY));
-  bool carried = !d.none();
-  for (;;) {
-    if (!carried) {
-      d = sanitized(wanted());
-      if (!d.none()) m.facing = facingOf(d);
-    }
-    const int tx = m.cellX + d.dx;
-    const int ty = m.cellY + d.dy;
-    const int32_t slot = occupant(b, tx, ty);
-    const int32_t v = cellValue(b, tx, ty);
-    if (slot != -1) {
-      if (carried) {
-        carried = false;
-        continue;
-      }
-      Block& block = b.blocks[slot];
-      if (aligned(block.pixelX, block.pixelY)) {
+  Direction d = carriedWay(b, m.cellX, m.cellY);
+  const bool carried = !d.none();
+  if (!carried) {
+    d = sanitized(wanted());
+    if (!d.none()) m.facing = facingOf(d);
+  }
+  const int tx = m.cellX + d.dx;
+  const int ty = m.cellY + d.dy;
+  MageFinds found = mageFinds(b, tx, ty);
+  if (found == MageFinds::open && d.none()) found = MageFinds::closed;  // his own cell
+  switch (found) {
+    case MageFinds::block: {
+      Block& block = b.blocks[b.occupancy[ty][tx]];
+      if (isAligned(block.pixelX, block.pixelY)) {
         block.dx = d.dx;
         block.dy = d.dy;
-        kicked = slot;
+        kicked = b.occupancy[ty][tx];
       }
       return false;
     }
-    if (v == Crystal) {
+    case MageFinds::crystal:
       m.dx = d.dx;
       m.dy = d.dy;
       return true;
-    }
-    if (closedToBlocks(b, tx, ty) || v == Fire || v >= kGeneratorFirst) {
-      if (carried) {
-        carried = false;
-        continue;
-      }
+    case MageFinds::closed:
       return false;
-    }
-    m.dx = d.dx;
-    m.dy = d.dy;
-    m.cellX = tx;
-    m.cellY = ty;
-    return false;
+    case MageFinds::open:
+      break;
   }
+  m.dx = d.dx;
+  m.dy = d.dy;
+  m.cellX = tx;
+  m.cellY = ty;
+  return false;
 }
 
-// B: the mage moves 2 pixels a step.
+// Phase 2, the mage's motion: 2 pixels a step.
 void moveMage(Board& b) {
   Mage& m = b.mage;
   markCovered(b, m.pixelX, m.pixelY);
   m.pixelX += 2 * m.dx;
   m.pixelY += 2 * m.dy;
-  if (aligned(m.pixelX, m.pixelY)) m.dx = m.dy = 0;
+  if (isAligned(m.pixelX, m.pixelY)) m.dx = m.dy = 0;
 }
 
 // What the block pass reads over and over, worked out once per step: the grid as flat rows
@@ -145,9 +131,9 @@ inline bool closedInPass(const BlockPass& pass, int x, int y) {
   return pass.occupancy[i] != -1 || v == Wall || isGenerator(v) || i == pass.mageCell;
 }
 
-// C, for a block standing aligned in its cell: fires, arrows and waiting. Returns false when
-// the block is gone or is left unchanged for this step. A live block always stands inside
-// the grid, and a cell that is open to blocks is inside it too.
+// The block pass, for a block standing aligned in its cell: fires, arrows and waiting. Returns
+// false when the block is gone or is left unchanged for this step. A live block always stands
+// inside the grid, and a cell that is open to blocks is inside it too.
 inline bool decideBlock(const BlockPass& pass, Block& k, int slot) {
   Board& b = pass.board;
   const int x = k.cellX;
@@ -192,9 +178,9 @@ inline bool decideBlock(const BlockPass& pass, Block& k, int slot) {
   return true;
 }
 
-// C, for one block with a direction: 8 pixels of motion, deciding first when aligned.
+// The block pass, for one block with a direction: 8 pixels of motion, deciding first when aligned.
 inline void moveBlock(const BlockPass& pass, Block& k, int slot) {
-  if (aligned(k.pixelX, k.pixelY) && !decideBlock(pass, k, slot)) return;
+  if (isAligned(k.pixelX, k.pixelY) && !decideBlock(pass, k, slot)) return;
   const int32_t px = k.pixelX, py = k.pixelY, dx = k.dx, dy = k.dy;
   markCovered(pass.board, px, py);
   k.pixelX = px + 8 * dx;
@@ -212,10 +198,10 @@ uint64_t wayWord(const Block& k) {
 
 bool moving(const Block& k) { return wayWord(k) != 0; }
 
-// C: every block with a direction, in slot order, the kicked one last. Most slots hold a
-// resting block or none, so they are looked at eight at a time and a group in which nothing
-// moves is passed over in one test. Handling a block changes no other block's direction,
-// so a group's test stays true while its blocks are handled.
+// Phase 3, the block pass: every block with a direction, in slot order, the kicked one last. Most
+// slots hold a resting block or none, so they are looked at eight at a time and a group in which
+// nothing moves is passed over in one test. Handling a block changes no other block's direction, so
+// a group's test stays true while its blocks are handled.
 void moveBlocks(Board& b, int kicked) {
   static_assert(kMaxBlocks % 8 == 0);
   const BlockPass pass = blockPassOf(b, kicked);
@@ -250,7 +236,7 @@ Direction drawDirection(const Board& b, int x, int y, RandomSource random) {
   return kNone;
 }
 
-// D, for one generator cell.
+// The wonder cells, for one generator cell.
 void runGenerator(Board& b, int x, int y, RandomSource random) {
   int32_t& v = b.cell[y][x];
   markDirty(b, x, y);
@@ -282,13 +268,13 @@ void runGenerator(Board& b, int x, int y, RandomSource random) {
   v = 898;
 }
 
-// D, for one absorber cell.
+// The wonder cells, for one absorber cell.
 void runAbsorber(Board& b, int x, int y) {
   int32_t& v = b.cell[y][x];
   const int32_t slot = b.occupancy[y][x];
   if (slot != -1) {
     const Block& k = b.blocks[slot];
-    if (aligned(k.pixelX, k.pixelY) && !k.gold) {
+    if (isAligned(k.pixelX, k.pixelY) && !k.gold) {
       clearSlot(b, slot);
       b.occupancy[y][x] = -1;
       v = kAbsorberSwallowed;
@@ -299,6 +285,27 @@ void runAbsorber(Board& b, int x, int y) {
   if (v > kAbsorberRest) {
     --v;
     markDirty(b, x, y);
+  }
+}
+
+// Phase 4, the wonder cells. They are few, most rows hold none. Every tile code is below 512
+// and every wonder cell above it, so one OR over a row (which the compiler does several cells
+// at a time) tells when the row can be passed over; a negative value also sends it on to look.
+// A wonder cell changes only its own value, and keeps it a wonder cell's.
+void runWonderCells(Board& board, RandomSource random) {
+  for (int y = 0; y < kFloorHeight; ++y) {
+    const int32_t* row = board.cell[y];
+    uint32_t bits = 0;
+    for (int x = 0; x < kFloorWidth; ++x) bits |= uint32_t(row[x]);
+    if (bits < 512) continue;
+    for (int x = 0; x < kFloorWidth; ++x) {
+      const int32_t v = row[x];
+      if (v < kGeneratorFirst) continue;  // most cells, in one test
+      if (isGenerator(v))
+        runGenerator(board, x, y, random);
+      else if (isAbsorber(v))
+        runAbsorber(board, x, y);
+    }
   }
 }
 
@@ -360,6 +367,25 @@ void setupFloor(Board& board, const FLOORDATA& floor) {
 
 bool isBlocked(const Board& board, int x, int y) { return closedToBlocks(board, x, y); }
 
+bool isBlocked(const Board& board, int x, int y, int mageX, int mageY) {
+  return closedWithMageAt(board, x, y, mageX, mageY);
+}
+
+MageFinds mageFinds(const Board& board, int x, int y) {
+  if (occupantAt(board, x, y) != -1) return MageFinds::block;
+  const int32_t v = cellAt(board, x, y);
+  if (v == Crystal) return MageFinds::crystal;
+  if (v == Wall || v == Fire || v >= kGeneratorFirst) return MageFinds::closed;
+  return MageFinds::open;
+}
+
+Direction carriedWay(const Board& board, int x, int y) {
+  const Direction a = arrowOf(cellAt(board, x, y));
+  if (a.none()) return kNone;
+  const MageFinds ahead = mageFinds(board, x + a.dx, y + a.dy);
+  return ahead == MageFinds::open || ahead == MageFinds::crystal ? a : kNone;
+}
+
 bool stepBoard(Board& board, WantedDirection wanted, RandomSource random, int* kickedSlot) {
   int kicked = -1;
   if (kickedSlot) *kickedSlot = -1;
@@ -369,21 +395,6 @@ bool stepBoard(Board& board, WantedDirection wanted, RandomSource random, int* k
   if (kickedSlot) *kickedSlot = kicked;
   moveMage(board);
   moveBlocks(board, kicked);
-  // D. Wonder cells are few, most rows hold none. Every tile code is below 512 and every
-  // wonder cell above it, so one OR over a row (which the compiler does several cells at a
-  // time) tells when the row can be passed over; a negative value also sends it on to look.
-  // A wonder cell changes only its own value, and keeps it a wonder cell's.
-  for (int y = 0; y < kFloorHeight; ++y) {
-    const int32_t* row = board.cell[y];
-    uint32_t bits = 0;
-    for (int x = 0; x < kFloorWidth; ++x) bits |= uint32_t(row[x]);
-    if (bits < 512) continue;
-    for (int x = 0; x < kFloorWidth; ++x) {
-      const int32_t v = row[x];
-      if (v < kGeneratorFirst) continue;  // most cells, in one test
-      if (isGenerator(v)) runGenerator(board, x, y, random);
-      else if (isAbsorber(v)) runAbsorber(board, x, y);
-    }
-  }
+  runWonderCells(board, random);
   return false;
 }

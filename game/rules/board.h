@@ -19,6 +19,8 @@ constexpr Direction kDown{0, 1};
 constexpr Direction kLeft{-1, 0};
 constexpr Direction kUp{0, -1};
 constexpr Direction kRight{1, 0};
+// The four directions by facing code (0 down, 1 left, 2 up, 3 right).
+constexpr Direction kFacingWays[4] = {kDown, kLeft, kUp, kRight};
 
 // Generator cells hold their counter, absorbers theirs.
 constexpr int32_t kGeneratorFirst = 800;
@@ -69,14 +71,50 @@ int cRandom();
 
 void setupFloor(Board& board, const FLOORDATA& floor);
 
+// Grid readers for floors without a wall border too: outside the grid every cell reads as a
+// wall and holds no block.
+inline bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
+inline int32_t cellAt(const Board& board, int x, int y) {
+  return inGrid(x, y) ? board.cell[y][x] : int32_t(Wall);
+}
+inline int32_t occupantAt(const Board& board, int x, int y) {
+  return inGrid(x, y) ? board.occupancy[y][x] : -1;
+}
+inline bool isGenerator(int32_t cellValue) {
+  return cellValue >= kGeneratorFirst && cellValue <= kGeneratorLast;
+}
+inline bool isAbsorber(int32_t cellValue) { return cellValue >= kAbsorberRest && cellValue <= 999; }
+// On a cell's corner: both pixel coordinates multiples of 32.
+inline bool isAligned(int32_t pixelX, int32_t pixelY) { return ((pixelX | pixelY) & 31) == 0; }
+
 // True when the cell is closed to blocks: a registered block, a wall, a generator, the
 // mage's cell. Cells outside the grid count as walls.
 bool isBlocked(const Board& board, int x, int y);
+// The same with the mage standing in (mageX, mageY) instead of his own cell.
+bool isBlocked(const Board& board, int x, int y, int mageX, int mageY);
 
-// One step of the rules. `wanted` is called at most once, and only when the mage stands
-// between moves and is not carried on. Returns true when the mage touched the crystal; the
-// crystal's cell is then his cell plus his step direction. `kicked`, when given, receives the
-// slot of the block the mage kicked in this step, or -1.
+// What the mage finds in the cell he turns to. He kicks a block registered there (if it
+// stands aligned), touches the crystal, walks into an open cell; a wall, a fire, a wonder cell
+// or a cell outside the grid is closed. Where he stands himself is not looked at.
+enum class MageFinds { open, block, crystal, closed };
+MageFinds mageFinds(const Board& board, int x, int y);
+
+// The way the arrow under (x, y) carries the mage standing there: the arrow's way while it
+// leads to an open cell or the crystal; none without an arrow, or when the arrow leads to a
+// block or a closed cell (then the player steers him, and he never kicks by an arrow).
+Direction carriedWay(const Board& board, int x, int y);
+
+// One step of the rules, in four phases:
+//   1. the mage's decision, only while he stands between moves: carried on by an arrow, or
+//      `wanted` is asked (at most once, and only then) and he turns, walks, kicks or touches
+//      the crystal; on touching it the step ends there;
+//   2. the mage's motion: 2 pixels along his way;
+//   3. the block pass: every block with a way, in slot order and the kicked block last,
+//      decides when aligned (fires, arrows, waiting) and moves 8 pixels;
+//   4. the wonder cells, row by row: generators count and make blocks, absorbers swallow them.
+// Returns true when the mage touched the crystal; the crystal's cell is then his cell plus his
+// step direction. `kicked`, when given, receives the slot of the block the mage kicked in this
+// step, or -1.
 bool stepBoard(Board& board, WantedDirection wanted, RandomSource random = cRandom,
                int* kicked = nullptr);
 

@@ -23,7 +23,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-TEST(Rules, AStepAllocatesNothing) {
+TEST(StepAllocation, AStepAllocatesNothing) {
   RulesBoard r(floorOf({
       "WWWWWWWWWW",
       "WG>..I..AW",

@@ -440,6 +440,18 @@ TEST(Crystal, BehindAFireNeedsTheFirePutOutFirst) {
   EXPECT_EQ(r.board.mage.cellX + r.board.mage.dx, 3);
 }
 
+TEST(Crystal, CarriedOntoTheCrystalReportsWithoutAsking) {
+  RulesBoard r(floorOf({"WWWWW", "WM>CW", "WWWWW"}));
+  r.walk(kRight);
+  ASSERT_EQ(r.board.mage.cellX, 2);
+  const int before = r.player.asked;
+  EXPECT_TRUE(r.step());
+  EXPECT_EQ(r.player.asked, before);
+  EXPECT_EQ(r.board.mage.cellX, 2);  // his cell stays; the crystal is one step on
+  EXPECT_EQ(r.board.mage.cellX + r.board.mage.dx, 3);
+  EXPECT_EQ(r.board.mage.pixelX, 64);
+}
+
 TEST(Generator, FirstBlockInTheHundredthStepThenEveryNinetyNine) {
   RulesBoard r(floorOf({
       "WWWWWWWWWWWW",
@@ -542,7 +554,7 @@ TEST(Generator, NoFreeSlotMakesNoBlockButRestartsTheCount) {
   EXPECT_EQ(r.board.cell[1][1], 898);
 }
 
-TEST(Rules, FloorsWithoutWallBorderNeverReadOutsideTheGrid) {
+TEST(FloorLimits, FloorsWithoutWallBorderNeverReadOutsideTheGrid) {
   // No wall anywhere, no start cell: the mage starts in the corner and walks off the edge.
   FLOORDATA floor{};
   floor.tiles[0][1] = Ice;

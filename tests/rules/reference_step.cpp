@@ -1,275 +1,322 @@
-// The floor step as it stood before its speed work, kept only to check the current step
-// against: both must leave every board exactly alike.
+// The floor rules restated plainly, one rule after the other in the order a step applies them,
+// with nothing of the game's own step reused: the second reading that the step is checked
+// against.
 #include "reference_step.h"
 
 namespace reference {
 namespace {
 
-// Directions by random index: left, right, up, down.
-constexpr Direction kRandomDirections[4] = {kLeft, kRight, kUp, kDown};
+struct Way {
+  int dx;
+  int dy;
+};
 
-int facingCode(Direction d) {
-  if (d.dy > 0) return 0;
-  if (d.dx < 0) return 1;
-  if (d.dy < 0) return 2;
+constexpr Way kNoWay{0, 0};
+// By random index: left, right, up, down.
+constexpr Way kRandomWays[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+bool none(Way w) { return w.dx == 0 && w.dy == 0; }
+
+// Arrow cells: up, down, left, right.
+Way arrowWay(int32_t v) {
+  switch (v) {
+    case ArrowUp:
+      return {0, -1};
+    case ArrowDown:
+      return {0, 1};
+    case ArrowLeft:
+      return {-1, 0};
+    case ArrowRight:
+      return {1, 0};
+    default:
+      return kNoWay;
+  }
+}
+
+int facingCode(Way w) {
+  if (w.dx == 0 && w.dy == 1) return 0;
+  if (w.dx == -1 && w.dy == 0) return 1;
+  if (w.dx == 0 && w.dy == -1) return 2;
   return 3;
 }
 
-bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
-
-// The rules rely on a wall border; reading through these keeps a floor without one safe.
-int32_t cellValue(const Board& b, int x, int y) { return inGrid(x, y) ? b.cell[y][x] : Wall; }
-int32_t occupant(const Board& b, int x, int y) { return inGrid(x, y) ? b.occupancy[y][x] : -1; }
-void setOccupant(Board& b, int x, int y, int32_t slot) {
-  if (inGrid(x, y)) b.occupancy[y][x] = slot;
-}
-void markDirty(Board& b, int x, int y) {
-  if (inGrid(x, y)) b.dirty[y][x] = 1;
+// The answer is taken as one of the five directions: each part by its sign, and a diagonal
+// as none.
+Way asked(WantedDirection wanted) {
+  const Direction d = wanted();
+  const Way w{d.dx < 0 ? -1 : d.dx > 0 ? 1 : 0, d.dy < 0 ? -1 : d.dy > 0 ? 1 : 0};
+  return w.dx != 0 && w.dy != 0 ? kNoWay : w;
 }
 
-// The four cells that a thing at this pixel position covers. The mage and the blocks only
-// ever move into cells inside the grid (outside counts as closed), so these stay inside.
-void markCovered(Board& b, int32_t px, int32_t py) {
-  const int x0 = px >> 5, y0 = py >> 5, x1 = (px + 31) >> 5, y1 = (py + 31) >> 5;
-  b.dirty[y0][x0] = 1;
-  b.dirty[y0][x1] = 1;
-  b.dirty[y1][x0] = 1;
-  b.dirty[y1][x1] = 1;
-}
+bool inside(int x, int y) { return x >= 0 && x < kFloorWidth && y >= 0 && y < kFloorHeight; }
 
-bool aligned(int32_t px, int32_t py) { return ((px | py) & 31) == 0; }
-bool isGenerator(int32_t v) { return v >= kGeneratorFirst && v <= kGeneratorLast; }
-bool isAbsorber(int32_t v) { return v >= kAbsorberRest && v <= 999; }
+// Outside the grid there is wall and never a block.
+int32_t valueOf(const Board& b, int x, int y) { return inside(x, y) ? b.cell[y][x] : Wall; }
+int32_t slotIn(const Board& b, int x, int y) { return inside(x, y) ? b.occupancy[y][x] : -1; }
 
-// A caller's answer reduced to one of the five allowed directions.
-Direction sanitized(Direction d) {
-  const Direction c{d.dx > 0 ? 1 : d.dx < 0 ? -1 : 0, d.dy > 0 ? 1 : d.dy < 0 ? -1 : 0};
-  return (c.dx != 0 && c.dy != 0) ? kNone : c;
-}
+bool aligned(int32_t px, int32_t py) { return px % 32 == 0 && py % 32 == 0; }
 
-void clearSlot(Board& b, int slot) { b.blocks[slot] = Block{}; }
+bool generatorValue(int32_t v) { return v >= 800 && v <= 899; }
+bool absorberValue(int32_t v) { return v >= 900 && v <= 999; }
 
-// The arrow table and the block test, kept here so that the step can inline them.
-inline Direction arrowOf(int32_t v) {
-  static constexpr Direction kArrows[4] = {kUp, kDown, kLeft, kRight};  // codes 4..7
-  return (v >= ArrowUp && v <= ArrowRight) ? kArrows[v - ArrowUp] : kNone;
-}
-
-inline bool closedToBlocks(const Board& b, int x, int y) {
-  if (!inGrid(x, y)) return true;
-  const int32_t v = b.cell[y][x];
-  return b.occupancy[y][x] != -1 || v == Wall || isGenerator(v) ||
+// Closed to blocks: a registered block, a wall, a generator, the mage's cell.
+bool closed(const Board& b, int x, int y) {
+  if (!inside(x, y)) return true;
+  return b.occupancy[y][x] != -1 || b.cell[y][x] == Wall || generatorValue(b.cell[y][x]) ||
          (x == b.mage.cellX && y == b.mage.cellY);
 }
 
-// A: what the mage does when he stands between moves. Returns true on touching the crystal;
-// sets `kicked` to the slot he kicked, if any.
-bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
+void dirty(Board& b, int x, int y) {
+  if (inside(x, y)) b.dirty[y][x] = 1;
+}
+
+// The four cells that a thing standing at pixel (px, py) covers, all marked.
+void dirtyAround(Board& b, int32_t px, int32_t py) {
+  dirty(b, px / 32, py / 32);
+  dirty(b, (px + 31) / 32, py / 32);
+  dirty(b, px / 32, (py + 31) / 32);
+  dirty(b, (px + 31) / 32, (py + 31) / 32);
+}
+
+void clear(Block& k) { k = Block{}; }
+
+// The mage standing between moves. Returns true when he touches the crystal; `kicked` is the
+// slot he kicks.
+bool mageDecides(Board& b, WantedDirection wanted, int& kicked) {
   Mage& m = b.mage;
-  Direction d = arrowOf(cellValue(b, m.cellX, m.cellY));
-  bool carried = !d.none();
+  Way w = arrowWay(valueOf(b, m.cellX, m.cellY));
+  bool carried = !none(w);
   for (;;) {
     if (!carried) {
-      d = sanitized(wanted());
-      if (!d.none()) m.facing = facingCode(d);
+      w = asked(wanted);
+      if (!none(w)) m.facing = facingCode(w);  // he turns even when he cannot go
     }
-    const int tx = m.cellX + d.dx;
-    const int ty = m.cellY + d.dy;
-    const int32_t slot = occupant(b, tx, ty);
-    const int32_t v = cellValue(b, tx, ty);
+    const int x = m.cellX + w.dx;
+    const int y = m.cellY + w.dy;
+    const int32_t slot = slotIn(b, x, y);
+    const int32_t v = valueOf(b, x, y);
     if (slot != -1) {
       if (carried) {
-        carried = false;
+        carried = false;  // an arrow never makes him kick
         continue;
       }
-      Block& block = b.blocks[slot];
-      if (aligned(block.pixelX, block.pixelY)) {
-        block.dx = d.dx;
-        block.dy = d.dy;
+      Block& k = b.blocks[slot];
+      if (aligned(k.pixelX, k.pixelY)) {
+        k.dx = w.dx;
+        k.dy = w.dy;
         kicked = slot;
       }
       return false;
     }
     if (v == Crystal) {
-      m.dx = d.dx;
-      m.dy = d.dy;
+      m.dx = w.dx;
+      m.dy = w.dy;
       return true;
     }
-    if (closedToBlocks(b, tx, ty) || v == Fire || v >= kGeneratorFirst) {
+    if (closed(b, x, y) || v == Fire || v >= 800) {
       if (carried) {
         carried = false;
         continue;
       }
       return false;
     }
-    m.dx = d.dx;
-    m.dy = d.dy;
-    m.cellX = tx;
-    m.cellY = ty;
+    m.dx = w.dx;
+    m.dy = w.dy;
+    m.cellX = x;
+    m.cellY = y;
     return false;
   }
 }
 
-// B: the mage moves 2 pixels a step.
-void moveMage(Board& b) {
+void mageMoves(Board& b) {
   Mage& m = b.mage;
-  markCovered(b, m.pixelX, m.pixelY);
+  dirtyAround(b, m.pixelX, m.pixelY);
   m.pixelX += 2 * m.dx;
   m.pixelY += 2 * m.dy;
-  if (aligned(m.pixelX, m.pixelY)) m.dx = m.dy = 0;
+  if (aligned(m.pixelX, m.pixelY)) {
+    m.dx = 0;
+    m.dy = 0;
+  }
 }
 
-// C, for a block standing aligned in its cell: fires, arrows and waiting. Returns false when
-// the block is gone or is left unchanged for this step.
-bool decideBlock(Board& b, int slot, bool isKicked) {
+// One block with a way.
+void blockMoves(Board& b, int slot, bool isKicked) {
   Block& k = b.blocks[slot];
-  const int x = k.cellX;
-  const int y = k.cellY;
-  int32_t& v = b.cell[y][x];  // a live block always stands inside the grid
-  if (v == Fire) {
-    v = Empty;
-    --b.firesLeft;
-    if (!k.gold) {
-      clearSlot(b, slot);
-      setOccupant(b, x, y, -1);
-      markDirty(b, x, y);
-      return false;
+  if (aligned(k.pixelX, k.pixelY)) {
+    const int x = k.cellX;
+    const int y = k.cellY;
+    if (b.cell[y][x] == Fire) {
+      b.cell[y][x] = Empty;
+      b.firesLeft -= 1;
+      if (!k.gold) {
+        clear(k);
+        b.occupancy[y][x] = -1;
+        dirty(b, x, y);
+        return;
+      }
     }
-  }
-  Direction f = arrowOf(v);
-  bool waits = !f.none();
-  if (!waits) {
-    f = {k.dx, k.dy};
-    waits = isGenerator(v);
-  }
-  if (closedToBlocks(b, x + f.dx, y + f.dy)) {
-    if (waits && !isKicked) return false;
-    if (waits) {
+    const int32_t v = b.cell[y][x];
+    Way f = arrowWay(v);
+    bool waits = true;
+    if (none(f)) {
       f = {k.dx, k.dy};
-      if (closedToBlocks(b, x + f.dx, y + f.dy)) return false;
-    } else {
-      f = kNone;
+      waits = generatorValue(v);  // just out of a generator
+    }
+    if (closed(b, x + f.dx, y + f.dy)) {
+      if (waits && !isKicked) return;
+      if (waits) {
+        f = {k.dx, k.dy};  // the kick's way
+        if (closed(b, x + f.dx, y + f.dy)) return;
+      } else {
+        f = kNoWay;
+      }
+    }
+    k.dx = f.dx;
+    k.dy = f.dy;
+    if (!none(f)) {
+      b.occupancy[y][x] = -1;
+      b.occupancy[y + f.dy][x + f.dx] = slot;
+      k.cellX = x + f.dx;
+      k.cellY = y + f.dy;
     }
   }
-  k.dx = f.dx;
-  k.dy = f.dy;
-  if (!f.none()) {
-    setOccupant(b, x, y, -1);
-    setOccupant(b, x + f.dx, y + f.dy, slot);
-    k.cellX = x + f.dx;
-    k.cellY = y + f.dy;
-  }
-  return true;
-}
-
-// C, for one block with a direction: 8 pixels of motion, deciding first when aligned.
-inline void moveBlock(Board& b, int slot, bool isKicked) {
-  Block& k = b.blocks[slot];
-  if (aligned(k.pixelX, k.pixelY) && !decideBlock(b, slot, isKicked)) return;
-  markCovered(b, k.pixelX, k.pixelY);
+  dirtyAround(b, k.pixelX, k.pixelY);
   k.pixelX += 8 * k.dx;
   k.pixelY += 8 * k.dy;
 }
 
-int firstFreeSlot(const Board& b) {
-  for (int i = 0; i < kMaxBlocks; ++i)
-    if (!b.blocks[i].live()) return i;
-  return -1;
+bool hasWay(const Block& k) { return k.dx != 0 || k.dy != 0; }
+
+void blocksMove(Board& b, int kicked) {
+  for (int slot = 0; slot < kMaxBlocks; ++slot)
+    if (slot != kicked && hasWay(b.blocks[slot])) blockMoves(b, slot, false);
+  if (kicked != -1 && hasWay(b.blocks[kicked])) blockMoves(b, kicked, true);
 }
 
-// A new block's way, drawn among the open neighbours. The caller guarantees one is open; a
-// source that keeps drawing closed ways is given up on after many draws, taking the first
-// open way, so that no source can stall the step.
-Direction drawDirection(const Board& b, int x, int y, RandomSource random) {
+// A new block's way: drawn until it leads to a cell open to blocks. A source that keeps
+// drawing closed ways is given up on after 1000 draws for the first open way by index.
+Way drawnWay(const Board& b, int x, int y, RandomSource random) {
   for (int draw = 0; draw < 1000; ++draw) {
-    const Direction d = kRandomDirections[((random() % 4) + 4) % 4];
-    if (!closedToBlocks(b, x + d.dx, y + d.dy)) return d;
+    int index = random() % 4;
+    if (index < 0) index += 4;
+    const Way w = kRandomWays[index];
+    if (!closed(b, x + w.dx, y + w.dy)) return w;
   }
-  for (const Direction d : kRandomDirections)
-    if (!closedToBlocks(b, x + d.dx, y + d.dy)) return d;
-  return kNone;
+  for (const Way w : kRandomWays)
+    if (!closed(b, x + w.dx, y + w.dy)) return w;
+  return kNoWay;
 }
 
-// D, for one generator cell.
-void runGenerator(Board& b, int x, int y, RandomSource random) {
+void generatorCounts(Board& b, int x, int y, RandomSource random) {
   int32_t& v = b.cell[y][x];
-  markDirty(b, x, y);
-  if (v == 800 || v == 832 || v == 833) {
-    const bool boxedIn = closedToBlocks(b, x, y - 1) && closedToBlocks(b, x, y + 1) &&
-                         closedToBlocks(b, x - 1, y) && closedToBlocks(b, x + 1, y);
-    if (boxedIn) {
-      if (v == 832) v = 833;
-      return;
-    }
-  }
-  if (v != 800) {
-    --v;
+  dirty(b, x, y);
+  const bool boxedIn =
+      closed(b, x, y - 1) && closed(b, x, y + 1) && closed(b, x - 1, y) && closed(b, x + 1, y);
+  if ((v == 800 || v == 832 || v == 833) && boxedIn) {
+    if (v == 832) v = 833;
     return;
   }
-  const int slot = firstFreeSlot(b);
-  if (slot >= 0) {
-    // Not entered in the occupancy grid: the block registers when it first moves.
-    const Direction d = drawDirection(b, x, y, random);
+  if (v != 800) {
+    v -= 1;
+    return;
+  }
+  for (int slot = 0; slot < kMaxBlocks; ++slot) {
     Block& k = b.blocks[slot];
+    if (k.pixelX != 0) continue;
+    const Way w = drawnWay(b, x, y, random);
     k = Block{};
     k.pixelX = 32 * x;
     k.pixelY = 32 * y;
-    k.dx = d.dx;
-    k.dy = d.dy;
+    k.dx = w.dx;
+    k.dy = w.dy;
     k.cellX = x;
-    k.cellY = y;
+    k.cellY = y;  // not registered: the wonder cell itself stays closed to blocks
+    break;
   }
   v = 898;
 }
 
-// D, for one absorber cell.
-void runAbsorber(Board& b, int x, int y) {
+void absorberCounts(Board& b, int x, int y) {
   int32_t& v = b.cell[y][x];
   const int32_t slot = b.occupancy[y][x];
   if (slot != -1) {
-    const Block& k = b.blocks[slot];
+    Block& k = b.blocks[slot];
     if (aligned(k.pixelX, k.pixelY) && !k.gold) {
-      clearSlot(b, slot);
+      clear(k);
       b.occupancy[y][x] = -1;
-      v = kAbsorberSwallowed;
-      markDirty(b, x, y);
+      v = 930;
+      dirty(b, x, y);
       return;
     }
   }
-  if (v > kAbsorberRest) {
-    --v;
-    markDirty(b, x, y);
+  if (v > 900) {
+    v -= 1;
+    dirty(b, x, y);
+  }
+}
+
+void wonderCellsWork(Board& b, RandomSource random) {
+  for (int y = 0; y < kFloorHeight; ++y) {
+    for (int x = 0; x < kFloorWidth; ++x) {
+      if (generatorValue(b.cell[y][x]))
+        generatorCounts(b, x, y, random);
+      else if (absorberValue(b.cell[y][x]))
+        absorberCounts(b, x, y);
+    }
   }
 }
 
 }  // namespace
 
-bool stepBoard(Board& board, WantedDirection wanted, RandomSource random) {
-  int kicked = -1;
-  if (board.mage.dx == 0 && board.mage.dy == 0) {
-    if (decideMage(board, wanted, kicked)) return true;
-  }
-  moveMage(board);
-  for (int slot = 0; slot < kMaxBlocks; ++slot) {
-    const Block& k = board.blocks[slot];
-    if ((k.dx | k.dy) != 0 && slot != kicked) moveBlock(board, slot, false);
-  }
-  if (kicked >= 0 && (board.blocks[kicked].dx | board.blocks[kicked].dy) != 0)
-    moveBlock(board, kicked, true);
-  // Most floors hold few wonder cells or none; a quick count over the grid (which the
-  // compiler does several cells at a time) skips the rest of D when there are none.
-  const int32_t* cells = &board.cell[0][0];
-  int32_t highest = 0;
-  for (int i = 0; i < kFloorWidth * kFloorHeight; ++i)
-    highest = cells[i] > highest ? cells[i] : highest;
-  if (highest < kGeneratorFirst) return false;
+void setupFloor(Board& b, const FLOORDATA& floor) {
+  b.firesLeft = 0;
+  b.mage = Mage{};
+  for (Block& k : b.blocks) clear(k);
+  int next = 0;
   for (int y = 0; y < kFloorHeight; ++y) {
     for (int x = 0; x < kFloorWidth; ++x) {
-      const int32_t v = board.cell[y][x];
-      if (isGenerator(v)) runGenerator(board, x, y, random);
-      else if (isAbsorber(v)) runAbsorber(board, x, y);
+      const uint8_t c = floor.tiles[y][x];
+      b.cell[y][x] = c;
+      b.occupancy[y][x] = -1;
+      if (c == Ice || c == GoldIce) {
+        b.cell[y][x] = Empty;
+        if (next < kMaxBlocks) {  // blocks past the 200th are left out
+          Block& k = b.blocks[next];
+          k.pixelX = 32 * x;
+          k.pixelY = 32 * y;
+          k.cellX = x;
+          k.cellY = y;
+          k.gold = c == GoldIce ? 1 : 0;
+          b.occupancy[y][x] = next;
+          next += 1;
+        }
+      } else if (c == Fire || c == Crystal) {
+        b.firesLeft += 1;
+      } else if (c == Generator) {
+        b.cell[y][x] = 899;
+      } else if (c == Absorber) {
+        b.cell[y][x] = 900;
+      } else if (c == Start) {
+        b.cell[y][x] = Empty;
+        b.mage.cellX = x;
+        b.mage.cellY = y;
+      }
     }
   }
+  b.mage.pixelX = 32 * b.mage.cellX;
+  b.mage.pixelY = 32 * b.mage.cellY;
+  for (auto& row : b.dirty)
+    for (uint8_t& flag : row) flag = 1;
+}
+
+bool stepBoard(Board& b, WantedDirection wanted, RandomSource random, int* kicked) {
+  int kickedSlot = -1;
+  if (kicked) *kicked = -1;
+  if (b.mage.dx == 0 && b.mage.dy == 0 && mageDecides(b, wanted, kickedSlot)) return true;
+  if (kicked) *kicked = kickedSlot;
+  mageMoves(b);
+  blocksMove(b, kickedSlot);
+  wonderCellsWork(b, random);
   return false;
 }
 

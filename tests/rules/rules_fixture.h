@@ -1,12 +1,15 @@
-// Small fixture floors for the rules tests: a map drawn in text, walled all round.
+// Fixture floors for the rules tests: small maps drawn in text, walled all round, and the tower.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/rules/board.h"
 #include "game/rules/floor_text.h"
@@ -25,6 +28,17 @@ inline FLOORDATA floorOf(std::initializer_list<const char*> rows) {
     ++y;
   }
   return floor;
+}
+
+// The floors of the built-in tower, from their text form in the sources.
+inline std::vector<FLOORDATA> towerFloors() {
+  std::ifstream in(VARDELIN_SOURCE_DIR "/resources/floors/tower.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  FloorSetImage image;
+  std::string error;
+  EXPECT_TRUE(floorSetFromText(text.str(), image, error)) << error;
+  return image.floors;
 }
 
 // Answers the wanted direction from a script, then `after`; counts how often it is asked.

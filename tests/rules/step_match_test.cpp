@@ -1,15 +1,13 @@
-// The step against its earlier, plainer form: every floor of the tower and a few busy boards,
-// stepped with seeded random players, must leave both boards exactly alike after every step.
+// The game's floor set-up and step against the plain restatement of the rules: every floor of
+// the tower and a few crowded boards, stepped with seeded random players, must leave both
+// boards exactly alike after the set-up and after every step.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "game/rules/floor_text.h"
 #include "reference_step.h"
 #include "rules_fixture.h"
 
@@ -72,42 +70,41 @@ struct CountedRandom {
   }
 };
 
-// Steps the floor through both steps side by side, starting it again whenever it ends
+// Steps the floor through both readings side by side, starting it again whenever it ends
 // (cleared, or the crystal touched), and clears the dirty flags after each step as the
 // drawing does, so that each step's marks are compared on their own.
 void expectStepsMatch(const FLOORDATA& floor, uint32_t seed, int steps,
                       void (*prepare)(Board&) = nullptr) {
-  Board current, earlier;
+  Board current, plain;
   auto start = [&] {
     setupFloor(current, floor);
-    if (prepare) prepare(current);
-    earlier = current;
+    reference::setupFloor(plain, floor);
+    const std::string difference = firstDifference(current, plain);
+    if (prepare) {
+      prepare(current);
+      prepare(plain);
+    }
+    return difference;
   };
-  start();
-  RandomPlayer currentPlayer(seed), earlierPlayer(seed);
-  CountedRandom currentRandom(seed * 7 + 1), earlierRandom(seed * 7 + 1);
+  ASSERT_EQ(start(), "") << "set-up";
+  RandomPlayer currentPlayer(seed), plainPlayer(seed);
+  CountedRandom currentRandom(seed * 7 + 1), plainRandom(seed * 7 + 1);
   for (int i = 0; i < steps; ++i) {
-    const bool currentTouched = stepBoard(current, currentPlayer, currentRandom);
-    const bool earlierTouched = reference::stepBoard(earlier, earlierPlayer, earlierRandom);
-    ASSERT_EQ(currentTouched, earlierTouched) << "step " << i;
-    ASSERT_EQ(currentPlayer.asked, earlierPlayer.asked) << "step " << i;
-    ASSERT_EQ(currentRandom.calls, earlierRandom.calls) << "step " << i;
-    const std::string difference = firstDifference(current, earlier);
+    int currentKicked = -2, plainKicked = -2;
+    const bool currentTouched = stepBoard(current, currentPlayer, currentRandom, &currentKicked);
+    const bool plainTouched = reference::stepBoard(plain, plainPlayer, plainRandom, &plainKicked);
+    ASSERT_EQ(currentTouched, plainTouched) << "step " << i;
+    ASSERT_EQ(currentKicked, plainKicked) << "step " << i;
+    ASSERT_EQ(currentPlayer.asked, plainPlayer.asked) << "step " << i;
+    ASSERT_EQ(currentRandom.calls, plainRandom.calls) << "step " << i;
+    const std::string difference = firstDifference(current, plain);
     ASSERT_EQ(difference, "") << "step " << i;
     std::memset(current.dirty, 0, sizeof current.dirty);
-    std::memset(earlier.dirty, 0, sizeof earlier.dirty);
-    if (currentTouched || current.firesLeft == 0) start();
+    std::memset(plain.dirty, 0, sizeof plain.dirty);
+    if (currentTouched || current.firesLeft == 0) {
+      ASSERT_EQ(start(), "") << "set-up";
+    }
   }
-}
-
-std::vector<FLOORDATA> towerFloors() {
-  std::ifstream in(VARDELIN_SOURCE_DIR "/resources/floors/tower.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  FloorSetImage image;
-  std::string error;
-  EXPECT_TRUE(floorSetFromText(text.str(), image, error)) << error;
-  return image.floors;
 }
 
 // Every block on the floor set going in a way of its own, so that many collide at once.
@@ -139,7 +136,8 @@ TEST(StepMatch, EveryTowerFloorWithAllItsBlocksSetGoing) {
 }
 
 // Crowded boards: generators filling every slot, absorbers and fires under sliding blocks,
-// arrows that make blocks wait and meet, and a floor with no wall border at all.
+// arrows that make blocks wait and meet, a floor with no wall border at all, one with more
+// blocks than there are slots, and gold ice circling over absorbers.
 TEST(StepMatch, CrowdedFixtureFloors) {
   const std::vector<FLOORDATA> floors = {
       floorOf({"WWWWWWWWWWWWWWWWWWWW", "WG.......G........GW", "W..>>>v....A...F...W",
@@ -151,6 +149,16 @@ TEST(StepMatch, CrowdedFixtureFloors) {
                "G..................G", "GGGGGGGGGGGGGGGGGGGG"}),
       floorOf({"M>>>>>>>>>>>>>>>>>>v", "^IIIIIIIIIIIIIIIIIIv", "^OOOOOOOOOOOOOOOOOOv",
                "^<<<<<<<<<<<<<<<<<<<", "AFAFAFAFAFAFAFAFAFAF", "IIIIIIIIIIIIIIIIIIII"}),
+      floorOf({"M.FF..>>vFA..G.FF..", "IIIIIIIIIIIIIIIIIIII", "I.I.I.I.I.I.I.I.I.I.",
+               "IIIIIIIIIIIIIIIIIIII", "IIIIIIIIIIIIIIIIIIII", "IIIIIIIIIIIIIIIIIIII",
+               "IIIIIIIIIIIIIIIIIIII", "IIIIIIIIIIIIIIIIIIII", "IIIIIIIIIIIIIIIIIIII",
+               "IIIIIIIIIIIIIIIIIIII", "IIIIIIIIIIIIIIIIIIII", "IIIIIIIIIIIIIIIIIIII",
+               "IIIIIIIIIIIIIIIIIIII", "GIIIIIIIIIIIIIIIIIII"}),
+      // A ring of arrows through absorbers for gold and plain blocks to circle on, and
+      // arrows that carry the mage onto the crystal.
+      floorOf({"WWWWWWWWWWWWWWWWWWWW", "W>>>A>>>>v.O.......W", "W^O.O.O.OA.......O.W",
+               "W^.......v.........W", "W^.O.O.O.v....M....W", "W^<<A<<<<<.........W",
+               "W.O.I.O.I.A..>>C...W", "WWWWWWWWWWWWWWWWWWWW"}),
   };
   for (size_t n = 0; n < floors.size(); ++n) {
     SCOPED_TRACE("fixture " + std::to_string(n));

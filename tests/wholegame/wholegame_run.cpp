@@ -30,15 +30,13 @@
 #include "game/floorset.h"
 #include "game/game_state.h"
 #include "game/progress.h"
+#include "game/rules/reach.h"
 #include "game/startup.h"
 #include "tools/solver/solver.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kCells = kFloorWidth * kFloorHeight;
-constexpr Direction kWays[4] = {kDown, kLeft, kUp, kRight};
 
 namespace scan {
 constexpr int returnKey = 0x1C, f2 = 0x3C, up = 0xC8, left = 0xCB, right = 0xCD, down = 0xD0;
@@ -51,75 +49,6 @@ int keyFor(Direction d) {
   if (d == kRight) return scan::right;
   return 0;
 }
-
-bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
-int32_t valueAt(const Board& b, int x, int y) { return inGrid(x, y) ? b.cell[y][x] : Wall; }
-int32_t occupantAt(const Board& b, int x, int y) { return inGrid(x, y) ? b.occupancy[y][x] : -1; }
-bool closedToMage(const Board& b, int x, int y) {
-  const int32_t v = valueAt(b, x, y);
-  return v == Wall || v == Fire || v >= kGeneratorFirst;
-}
-
-// The way the mage walks from where he stands to a cell, as the rules move him: an arrow
-// carries him on unless the cell it points to is closed, and then he is asked again.
-struct Route {
-  Direction toward[kCells] = {};  // the answer to give standing in a cell on the route
-  bool onRoute[kCells] = {};
-};
-
-bool findRoute(const Board& b, int goalX, int goalY, Route& route) {
-  int parent[kCells];
-  Direction via[kCells];
-  std::fill(std::begin(parent), std::end(parent), -2);
-  int queue[kCells];
-  int head = 0, tail = 0;
-  const int start = b.mage.cellY * kFloorWidth + b.mage.cellX;
-  parent[start] = -1;
-  queue[tail++] = start;
-  auto visit = [&](int from, int x, int y, Direction d) {
-    const int i = y * kFloorWidth + x;
-    if (parent[i] != -2) return;
-    parent[i] = from;
-    via[i] = d;
-    queue[tail++] = i;
-  };
-  while (head < tail) {
-    const int c = queue[head++];
-    const int x = c % kFloorWidth, y = c / kFloorWidth;
-    const Direction a = arrowDirection(valueAt(b, x, y));
-    if (!a.none() && occupantAt(b, x + a.dx, y + a.dy) == -1 &&
-        valueAt(b, x + a.dx, y + a.dy) != Crystal && !closedToMage(b, x + a.dx, y + a.dy)) {
-      visit(c, x + a.dx, y + a.dy, a);
-      continue;
-    }
-    for (const Direction d : kWays) {
-      const int tx = x + d.dx, ty = y + d.dy;
-      if (occupantAt(b, tx, ty) == -1 && valueAt(b, tx, ty) != Crystal && !closedToMage(b, tx, ty))
-        visit(c, tx, ty, d);
-    }
-  }
-  const int goal = goalY * kFloorWidth + goalX;
-  if (parent[goal] == -2) return false;
-  route = Route{};
-  for (int c = goal; parent[c] >= 0; c = parent[c]) {
-    route.toward[parent[c]] = via[c];
-    route.onRoute[parent[c]] = true;
-  }
-  return true;
-}
-
-struct Positions {
-  int32_t xy[kMaxBlocks + 1][2];
-  void take(const Board& b) {
-    for (int i = 0; i < kMaxBlocks; ++i) {
-      xy[i][0] = b.blocks[i].pixelX;
-      xy[i][1] = b.blocks[i].pixelY;
-    }
-    xy[kMaxBlocks][0] = b.mage.pixelX;
-    xy[kMaxBlocks][1] = b.mage.pixelY;
-  }
-  bool operator==(const Positions& o) const { return std::memcmp(xy, o.xy, sizeof xy) == 0; }
-};
 
 struct FloorLog {
   int floor = 0;
@@ -240,28 +169,11 @@ class Player {
     plan_.clear();
     next_ = 0;
     phase_ = Phase::settle;
-    havePositions_ = false;
+    rest_.forget();
   }
 
-  // Everything at rest as the solver means it: the mage standing off the arrows, every block
-  // aligned, and no block with a way left or nothing moved since the last frame.
-  bool atRest() {
-    const Mage& m = board.mage;
-    Positions now;
-    now.take(board);
-    const bool same = havePositions_ && now == positions_;
-    positions_ = now;
-    havePositions_ = true;
-    if (m.dx != 0 || m.dy != 0 || !arrowDirection(board.cell[m.cellY][m.cellX]).none())
-      return false;
-    bool moving = false;
-    for (const Block& k : board.blocks) {
-      if (!k.live()) continue;
-      if (((k.pixelX | k.pixelY) & 31) != 0) return false;
-      moving |= (k.dx | k.dy) != 0;
-    }
-    return !moving || same;
-  }
+  // Everything at rest as the solver means it, looked at once a frame.
+  bool atRest() { return rest_.look(board); }
 
   void replan(FloorLog& log) {
     const solver::SearchResult found = solver::searchFloor(board, {}, options_.seed + log.plans);
@@ -280,10 +192,11 @@ class Player {
       move_ = plan_[next_++];
       if (move_.wait) {
         phase_ = Phase::wait;
-        waitFrom_ = positions_;
+        waitFrom_ = BoardPositions::of(board);
         return;
       }
-      if (findRoute(board, move_.cellX, move_.cellY, route_)) {
+      findMageReach(board, reach_);
+      if (routeTo(reach_, move_.cellX, move_.cellY, route_)) {
         phase_ = Phase::walk;
         return;
       }
@@ -293,7 +206,7 @@ class Player {
 
   void play(FloorLog& log) {
     const Mage& m = board.mage;
-    const int cell = m.cellY * kFloorWidth + m.cellX;
+    const int cell = cellIndex(m.cellX, m.cellY);
     const bool standing = m.dx == 0 && m.dy == 0;
     switch (phase_) {
       case Phase::kicked:
@@ -301,12 +214,12 @@ class Player {
         ++log.kicks;
         hold(kNone);
         phase_ = Phase::settle;
-        havePositions_ = false;
+        rest_.forget();
         return;
       case Phase::wait:
         hold(kNone);
         atRest();
-        if (!(positions_ == waitFrom_)) phase_ = Phase::settle;
+        if (!(BoardPositions::of(board) == waitFrom_)) phase_ = Phase::settle;
         return;
       case Phase::settle:
         hold(kNone);
@@ -331,7 +244,7 @@ class Player {
       hold(kNone);
       plan_.clear();
       phase_ = Phase::settle;
-      havePositions_ = false;
+      rest_.forget();
     }
   }
 
@@ -378,9 +291,10 @@ class Player {
   std::vector<solver::Move> plan_;
   size_t next_ = 0;
   solver::Move move_;
-  Route route_;
-  Positions positions_{}, waitFrom_{};
-  bool havePositions_ = false;
+  MageReach reach_;
+  MageRoute route_;
+  RestWatch rest_;
+  BoardPositions waitFrom_{};
 };
 
 bool parseOptions(int argc, char** argv, Options& o) {

@@ -7,132 +7,36 @@
 #include <queue>
 #include <unordered_set>
 
+#include "game/rules/reach.h"
+
 namespace solver {
 namespace {
 
-constexpr int kCells = kFloorWidth * kFloorHeight;
-constexpr Direction kWays[4] = {kDown, kLeft, kUp, kRight};
-
-int cellIndex(int x, int y) { return y * kFloorWidth + x; }
-bool inGrid(int x, int y) { return x >= 0 && y >= 0 && x < kFloorWidth && y < kFloorHeight; }
-int32_t valueAt(const Board& b, int x, int y) { return inGrid(x, y) ? b.cell[y][x] : Wall; }
-int32_t occupantAt(const Board& b, int x, int y) { return inGrid(x, y) ? b.occupancy[y][x] : -1; }
-
-// Closed to the mage's walking (a registered block is looked at separately).
-bool closedToMage(const Board& b, int x, int y) {
-  const int32_t v = valueAt(b, x, y);
-  return v == Wall || v == Fire || v >= kGeneratorFirst;
-}
-
-// Where the mage can get to from where he stands while nothing else moves, and which kicks
-// and crystal touches he can make there.
-struct Reach {
-  int parent[kCells];
-  Direction via[kCells];  // the way from the parent
-  bool forced[kCells];    // carried by an arrow, no answer asked
-  uint64_t bits[5] = {};
-  std::vector<Move> options;
-};
-
-void computeReach(const Board& b, Reach& r) {
-  std::fill(std::begin(r.parent), std::end(r.parent), -2);
-  r.options.clear();
-  std::memset(r.bits, 0, sizeof r.bits);
-  int queue[kCells];
-  int head = 0, tail = 0;
-  const int start = cellIndex(b.mage.cellX, b.mage.cellY);
-  r.parent[start] = -1;
-  queue[tail++] = start;
-  auto visit = [&](int from, int x, int y, Direction d, bool forced) {
-    const int i = cellIndex(x, y);
-    if (r.parent[i] != -2) return;
-    r.parent[i] = from;
-    r.via[i] = d;
-    r.forced[i] = forced;
-    queue[tail++] = i;
-  };
-  while (head < tail) {
-    const int c = queue[head++];
-    r.bits[c / 64] |= uint64_t(1) << (c % 64);
-    const int x = c % kFloorWidth, y = c / kFloorWidth;
-    const Direction a = arrowDirection(valueAt(b, x, y));
-    if (!a.none()) {
-      const int tx = x + a.dx, ty = y + a.dy;
-      if (occupantAt(b, tx, ty) == -1) {
-        if (valueAt(b, tx, ty) == Crystal) {
-          r.options.push_back({x, y, a, true});
-          continue;
-        }
-        if (!closedToMage(b, tx, ty)) {
-          visit(c, tx, ty, a, true);
-          continue;
-        }
-      }
-    }
-    for (const Direction d : kWays) {
-      const int tx = x + d.dx, ty = y + d.dy;
-      if (occupantAt(b, tx, ty) != -1) r.options.push_back({x, y, d, false});
-      else if (valueAt(b, tx, ty) == Crystal) r.options.push_back({x, y, d, true});
-      else if (!closedToMage(b, tx, ty)) visit(c, tx, ty, d, false);
-    }
-  }
-}
-
-// The block and mage positions, to tell when everything has come to rest.
-struct Positions {
-  int32_t blocks[kMaxBlocks][2];
-  int32_t mage[2];
-  void take(const Board& b) {
-    for (int i = 0; i < kMaxBlocks; ++i) {
-      blocks[i][0] = b.blocks[i].pixelX;
-      blocks[i][1] = b.blocks[i].pixelY;
-    }
-    mage[0] = b.mage.pixelX;
-    mage[1] = b.mage.pixelY;
-  }
-  bool operator==(const Positions& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
-};
-
-bool mageOnArrow(const Board& b) {
-  return !arrowDirection(b.cell[b.mage.cellY][b.mage.cellX]).none();
-}
-
-// Steps with nothing wanted until a step changes no position. False if that never happens.
-// Positions are compared only when every block stands aligned, and not at all when nothing
-// has a direction left.
+// Steps with nothing wanted until the board comes to rest (at least one step). False if that
+// never happens.
 bool settle(Board& b, RandomSource random, int maxSteps, long& steps,
             std::vector<Direction>* answers) {
-  Positions before, after;
-  bool havePositions = false;
+  RestWatch rest;
   auto wanted = [&] {
     if (answers) answers->push_back(kNone);
     return kNone;
   };
   for (int i = 0; i < maxSteps; ++i) {
     if (b.firesLeft == 0) return true;
-    if (b.mage.dx == 0 && b.mage.dy == 0) {
-      bool aligned = true, moving = false;
-      for (const Block& k : b.blocks) {
-        if (!k.live()) continue;
-        aligned &= ((k.pixelX | k.pixelY) & 31) == 0;
-        moving |= (k.dx | k.dy) != 0;
-      }
-      if (aligned && !moving && !mageOnArrow(b) && i > 0) return true;
-      if (aligned) {
-        after.take(b);
-        if (havePositions && after == before) return true;
-        before = after;
-        havePositions = true;
-      } else {
-        havePositions = false;
-      }
-    } else {
-      havePositions = false;
-    }
+    if (rest.look(b) && i > 0) return true;
     stepBoard(b, wanted, random);
     ++steps;
   }
   return false;
+}
+
+Move moveFor(const MageAction& action) {
+  Move move;
+  move.cellX = action.cellX;
+  move.cellY = action.cellY;
+  move.way = action.way;
+  move.touch = action.touch;
+  return move;
 }
 
 // Rest states, stored compactly: the mage, the blocks by slot, and the cells that change.
@@ -192,8 +96,8 @@ class StateStore {
       k.pixelY = 32 * k.cellY;
       k.gold = flags & 1;
       const int way = flags >> 2;
-      k.dx = way ? kWays[way - 1].dx : 0;
-      k.dy = way ? kWays[way - 1].dy : 0;
+      k.dx = way ? kFacingWays[way - 1].dx : 0;
+      k.dy = way ? kFacingWays[way - 1].dy : 0;
       if (flags & 2) b.occupancy[k.cellY][k.cellX] = s;
     }
     b.firesLeft = crystals_;
@@ -207,7 +111,7 @@ class StateStore {
  private:
   static int wayCode(int dx, int dy) {
     for (int i = 0; i < 4; ++i)
-      if (kWays[i].dx == dx && kWays[i].dy == dy) return i + 1;
+      if (kFacingWays[i].dx == dx && kFacingWays[i].dy == dy) return i + 1;
     return 0;
   }
   void put16(uint16_t v) {
@@ -232,7 +136,7 @@ uint64_t mix(uint64_t h, uint64_t v) {
 }
 
 // Identifies a rest state: the blocks as a set (slots aside), fires out, where the mage can go.
-uint64_t stateKey(const Board& b, const Reach& reach) {
+uint64_t stateKey(const Board& b, const MageReach& reach) {
   uint32_t blocks[kMaxBlocks];
   int n = 0;
   for (int s = 0; s < kMaxBlocks; ++s) {
@@ -247,15 +151,14 @@ uint64_t stateKey(const Board& b, const Reach& reach) {
   h = mix(h, 0xB10C);
   for (const auto& row : b.cell)
     for (const int32_t v : row) h = mix(h, v == Fire);
-  for (const uint64_t word : reach.bits) h = mix(h, word);
+  for (const uint64_t word : reach.cells) h = mix(h, word);
   return h;
 }
 
 // Stands still until a generator's block appears, then until everything rests again.
 bool waitForBlock(Board& b, RandomSource random, int maxSettleSteps, long& steps,
                   std::vector<Direction>* answers) {
-  Positions before, after;
-  before.take(b);
+  const BoardPositions before = BoardPositions::of(b);
   auto wanted = [&] {
     if (answers) answers->push_back(kNone);
     return kNone;
@@ -263,8 +166,8 @@ bool waitForBlock(Board& b, RandomSource random, int maxSettleSteps, long& steps
   for (int i = 0; i < 2 * (kGeneratorLast - kGeneratorFirst + 2); ++i) {
     stepBoard(b, wanted, random);
     ++steps;
-    after.take(b);
-    if (!(after == before)) return settle(b, random, maxSettleSteps, steps, answers);
+    if (!(BoardPositions::of(b) == before))
+      return settle(b, random, maxSettleSteps, steps, answers);
   }
   return false;
 }
@@ -277,7 +180,7 @@ int firesEstimate(const Board& b) {
     for (int x = 0; x < kFloorWidth; ++x) {
       if (b.cell[y][x] != Fire) continue;
       bool faced = false;
-      for (const Direction d : kWays) {
+      for (const Direction d : kFacingWays) {
         for (int cx = x + d.dx, cy = y + d.dy; inGrid(cx, cy) && !faced; cx += d.dx, cy += d.dy) {
           if (b.occupancy[cy][cx] != -1) {
             faced = true;
@@ -299,16 +202,11 @@ int firesEstimate(const Board& b) {
 bool playMove(Board& b, const Move& move, RandomSource random, int maxSettleSteps, long& steps,
               std::vector<Direction>* answers, std::vector<Direction>* walk, bool& crystal) {
   if (move.wait) return waitForBlock(b, random, maxSettleSteps, steps, answers);
-  Reach reach;
-  computeReach(b, reach);
+  MageReach reach;
+  findMageReach(b, reach);
+  MageRoute route;
+  if (!routeTo(reach, move.cellX, move.cellY, route)) return false;
   const int goal = cellIndex(move.cellX, move.cellY);
-  if (reach.parent[goal] == -2) return false;
-  Direction toward[kCells] = {};
-  bool onPath[kCells] = {};
-  for (int c = goal; reach.parent[c] >= 0; c = reach.parent[c]) {
-    toward[reach.parent[c]] = reach.via[c];
-    onPath[reach.parent[c]] = true;
-  }
   bool done = false;
   bool lost = false;
   auto wanted = [&] {
@@ -317,8 +215,8 @@ bool playMove(Board& b, const Move& move, RandomSource random, int maxSettleStep
     if (c == goal && !done) {
       d = move.way;
       done = true;
-    } else if (!done && onPath[c]) {
-      d = toward[c];
+    } else if (!done && route.onRoute[c]) {
+      d = route.toward[c];
       if (walk) walk->push_back(d);
     } else if (!done) {
       lost = true;
@@ -344,7 +242,7 @@ bool playMove(Board& b, const Move& move, RandomSource random, int maxSettleStep
 bool hasGenerators(const Board& board) {
   for (const auto& row : board.cell)
     for (const int32_t v : row)
-      if (v >= kGeneratorFirst && v <= kGeneratorLast) return true;
+      if (isGenerator(v)) return true;
   return false;
 }
 
@@ -378,14 +276,16 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
   auto estimate = [&](const Board& b) { return crystalFloor ? 0 : firesEstimate(b); };
   std::vector<int> depth;
   const bool walkForReal = hasGenerators(start) || limits.walkAlways;
-  Reach reach;
-  computeReach(start, reach);
+  MageReach reach;
+  findMageReach(start, reach);
   const uint64_t startKey = stateKey(start, reach);
   seen.insert(startKey);
   nodes.push_back({store.add(start), -1, {}, startKey});
   depth.push_back(0);
   frontier.push({limits.fireWeight * estimate(start), 0, 0});
   Board board, child;
+  MageReach childReach;
+  std::vector<Move> options;
   SeededRandom planning(planningSeed);
   auto random = [&] { return planning(); };
 
@@ -411,8 +311,10 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
     const int node = frontier.top().node;
     frontier.pop();
     store.load(nodes[node].state, board);
-    computeReach(board, reach);
-    for (const Move& option : reach.options) {
+    findMageReach(board, reach);
+    options.clear();
+    for (const MageAction& action : reach.actions) options.push_back(moveFor(action));
+    for (const Move& option : options) {
       if (option.touch) {
         result.states = seen.size();
         finish(node, &option);
@@ -423,19 +325,15 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
     if (walkForReal) {
       Move wait;
       wait.wait = true;
-      reach.options.push_back(wait);
+      options.push_back(wait);
     }
-    for (const Move& option : reach.options) {
+    for (const Move& option : options) {
       if (!option.wait && !option.touch) {
         // A kick that cannot move its block changes nothing; skip it without playing it.
         const int bx = option.cellX + option.way.dx, by = option.cellY + option.way.dy;
-        const int32_t under = valueAt(board, bx, by);
-        const int tx = bx + option.way.dx, ty = by + option.way.dy;
-        const bool mageThere = tx == option.cellX && ty == option.cellY;
+        const int32_t under = cellAt(board, bx, by);
         if (arrowDirection(under).none() && under != Fire &&
-            (occupantAt(board, tx, ty) != -1 || valueAt(board, tx, ty) == Wall ||
-             (valueAt(board, tx, ty) >= kGeneratorFirst &&
-              valueAt(board, tx, ty) <= kGeneratorLast) || mageThere))
+            isBlocked(board, bx + option.way.dx, by + option.way.dy, option.cellX, option.cellY))
           continue;
       }
       child = board;
@@ -459,8 +357,7 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
                            crystal)) {
         continue;
       }
-      Reach childReach;
-      computeReach(child, childReach);
+      findMageReach(child, childReach);
       const uint64_t key = stateKey(child, childReach);
       if (!seen.insert(key).second) continue;
       nodes.push_back({store.add(child), node, option, key});
@@ -542,8 +439,8 @@ Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool rep
     if (replan) {
       // Look at the live board after every kick: keep the plan while the board is as the plan
       // foresaw, plan afresh as soon as the generators' random ways made it differ.
-      Reach reach;
-      computeReach(board, reach);
+      MageReach reach;
+      findMageReach(board, reach);
       onPlan = next - 1 < planned.size() && stateKey(board, reach) == planned[next - 1];
     }
   }

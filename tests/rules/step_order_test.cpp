@@ -80,18 +80,6 @@ TEST(StepOrder, AskedOncePerStepWhenTheCarryIsDropped) {
   }
 }
 
-TEST(Crystal, CarriedOntoTheCrystalReportsWithoutAsking) {
-  RulesBoard r(floorOf({"WWWWW", "WM>CW", "WWWWW"}));
-  r.walk(kRight);
-  ASSERT_EQ(r.board.mage.cellX, 2);
-  const int before = r.player.asked;
-  EXPECT_TRUE(r.step());
-  EXPECT_EQ(r.player.asked, before);
-  EXPECT_EQ(r.board.mage.cellX, 2);  // his cell stays; the crystal is one step on
-  EXPECT_EQ(r.board.mage.cellX + r.board.mage.dx, 3);
-  EXPECT_EQ(r.board.mage.pixelX, 64);
-}
-
 // A block just out of a generator whose way closes waits there with its way kept, while the
 // generator counts on, and leaves as soon as the way opens.
 TEST(StepOrder, NewBlockWaitsOnItsGeneratorUntilTheWayOpens) {
