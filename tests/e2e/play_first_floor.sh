@@ -64,8 +64,7 @@ title_mean=$(drive mean)
 # Return starts the glint, then the dimming and the menu. A press made as the fade-in ends may
 # go unseen: the title then stays as it was, and Return is pressed again.
 for attempt in 1 2 3; do
-  drive hold Return changed:1% || fail "the title did not answer Return"
-  shown=$(drive wait "$menu_text" "dim:$title_mean" or steady:2000) ||
+  shown=$(drive hold Return changed:1% then "$menu_text" "dim:$title_mean" or steady:2000) ||
     fail "neither the dimmed menu nor the title showed"
   [ "$shown" = 1 ] && break
   echo "   the title did not take Return (attempt $attempt)"
@@ -113,6 +112,18 @@ record_holds_floor_2() {
     END { exit found ? 0 : 1 }' "$ini"
 }
 
+# The pause menu. While Escape is held the game waits for it to be let go and the board stands
+# still (its fires stop flickering); the dimmed menu follows. Should the game not have seen the
+# key, the board is still the same a while later, and Escape is pressed again.
+open_pause_menu() {
+  local try shown
+  for try in 1 2 3; do
+    shown=$(drive hold Escape steady:1000 then changed:20% or steady:3000) || return 1
+    [ "$shown" = 1 ] && return 0
+  done
+  return 1
+}
+
 # A floor that goes wrong (the mage somewhere the plan did not put him) is tried again from the
 # pause menu ("やり直す" is selected first), as a player would.
 stage "floor 1"
@@ -122,7 +133,7 @@ for attempt in 1 2 3; do
   play_floor_1 && break
   told=
   echo "   floor 1 went wrong on attempt $attempt: trying it again"
-  drive hold Escape changed:20% || fail "the pause menu did not open"
+  open_pause_menu || fail "the pause menu did not open"
   drive hold Return changed:20% || fail "the pause menu did not close on Return"
   drive wait "$big_text" || fail "\"TRY AGAIN!\" did not show"
 done

@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char* usage =
     "usage: xdrive WINDOW COMMAND...   (WINDOW: an id, or root)\n"
-    "  hold KEY CONDITION...     press KEY, release it once the conditions hold\n"
+    "  hold KEY CONDITION... [then CONDITION...]\n"
+    "                            press KEY, let go once the conditions hold; then wait for\n"
+    "                            the conditions after 'then' ('changed' from that moment)\n"
     "  wait CONDITION...         wait until the conditions hold\n"
     "  move KEY X Y TX TY        the mage from cell (X,Y) to (TX,TY): one cell exactly, or a\n"
     "                            walk (kicks included) that ends against something at (TX,TY)\n"
@@ -384,10 +386,10 @@ int waitFor(Session& s, const std::vector<std::vector<Condition>>& alternatives,
   return 0;
 }
 
-bool parseConditions(int argc, char** argv, int from, std::vector<std::vector<Condition>>& out,
+bool parseConditions(char** argv, int from, int to, std::vector<std::vector<Condition>>& out,
                      std::string& text) {
   out.assign(1, {});
-  for (int i = from; i < argc; ++i) {
+  for (int i = from; i < to; ++i) {
     text += (text.empty() ? "" : " ") + std::string(argv[i]);
     if (std::strcmp(argv[i], "or") == 0) {
       out.emplace_back();
@@ -402,7 +404,7 @@ bool parseConditions(int argc, char** argv, int from, std::vector<std::vector<Co
   }
   for (const auto& alternative : out) {
     if (alternative.empty()) {
-      std::fprintf(stderr, "xdrive: a command needs a condition on each side of every 'or'\n");
+      std::fprintf(stderr, "xdrive: conditions are missing (on a side of 'or', or after 'then')\n");
       return false;
     }
   }
@@ -562,20 +564,33 @@ int main(int argc, char** argv) {
     }
   } else if ((command == "wait" && argc >= 4) || (command == "hold" && argc >= 5)) {
     const bool hold = command == "hold";
-    std::vector<std::vector<Condition>> alternatives;
-    std::string text;
-    if (parseConditions(argc, argv, hold ? 4 : 3, alternatives, text)) {
-      KeyCode code = hold ? keyCodeOf(s.display, argv[3]) : 0;
-      if (hold && (!xtest || !code)) {
-        std::fprintf(stderr, xtest ? "xdrive: no key \"%s\"\n" : "xdrive: the X server has no XTEST extension\n", argv[3]);
-        status = 1;
-      } else {
-        if (hold) s.press(code);
-        const int which = waitFor(s, alternatives, (hold ? "holding " + std::string(argv[3]) + " until " : "waiting for ") + text);
-        s.release();
-        if (which && alternatives.size() > 1) std::printf("%d\n", which);
-        status = which ? 0 : 1;
+    const int from = hold ? 4 : 3;
+    int thenAt = argc;
+    for (int i = from; hold && i < argc; ++i)
+      if (std::strcmp(argv[i], "then") == 0) thenAt = i;
+    std::vector<std::vector<Condition>> first, after;
+    std::string firstText, afterText;
+    const KeyCode code = hold ? keyCodeOf(s.display, argv[3]) : 0;
+    if (!parseConditions(argv, from, thenAt, first, firstText) ||
+        (thenAt < argc && !parseConditions(argv, thenAt + 1, argc, after, afterText))) {
+      status = 1;
+    } else if (hold && (!xtest || !code)) {
+      std::fprintf(stderr, xtest ? "xdrive: no key \"%s\"\n" : "xdrive: the X server has no XTEST extension\n", argv[3]);
+      status = 1;
+    } else {
+      const std::string key = hold ? argv[3] : "";
+      if (hold) s.press(code);
+      int which = waitFor(s, first, hold ? "holding " + key + " until " + firstText : "waiting for " + firstText);
+      s.release();
+      if (which && !after.empty()) {
+        // What follows is judged against the picture at the moment the key was let go.
+        s.seen.first = s.seen.now;
+        s.seen.unchangedSince = Clock::now();
+        s.start = Clock::now();
+        which = waitFor(s, after, "after letting go of " + key + ", waiting for " + afterText);
       }
+      if (which && (after.empty() ? first : after).size() > 1) std::printf("%d\n", which);
+      status = which ? 0 : 1;
     }
   }
   if (status == 2) std::fputs(usage, stderr);
