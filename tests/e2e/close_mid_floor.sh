@@ -4,15 +4,7 @@
 set -euo pipefail
 vardelin=$1 floorc=$2 xdrive=$3
 . "$(dirname "$0")/../xsession/xsession.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
-  xs_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+work=$xs_dir
 fail() { xs_check_helpers; echo "FAIL: $*" >&2; exit 1; }
 
 xs_require xdotool xwininfo

@@ -8,22 +8,11 @@
 set -euo pipefail
 vardelin=$1 record_value=$2 xdrive=$3 depth=$4
 . "$(dirname "$0")/../xsession/xsession.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    xs_wait_exit "$pid" 10 || kill -9 "$pid" 2>/dev/null || true
-  fi
-  xs_stop
-  if [ -n "${KEEP_E2E_SHOTS:-}" ]; then echo "screenshots kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+work=$xs_dir
 
 fail() {
   xs_check_helpers
-  if [ -n "${KEEP_E2E_SHOTS:-}" ] && [ -n "${wid:-}" ]; then
+  if [ -n "${KEEP_X_TEST_FILES:-}" ] && [ -n "${wid:-}" ]; then
     import -window "$wid" "$work/failed.png" 2>/dev/null || true
   fi
   echo "FAIL ($depth bpp): $*" >&2

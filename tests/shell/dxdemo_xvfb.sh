@@ -9,15 +9,7 @@ set -euo pipefail
 demo=$(realpath "$1")
 xdrive=$(realpath "$2")
 . "$(dirname "$0")/../xsession/xsession.sh"
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
-  xs_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+work=$xs_dir
 
 xs_require xdotool xwininfo
 xs_require_built "$demo" "$xdrive"

@@ -7,12 +7,6 @@
 set -euo pipefail
 demo=$(realpath "$1")
 . "$(dirname "$0")/../xsession/xsession.sh"
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
-  xs_stop
-}
-trap cleanup EXIT
 xs_require_built "$demo"
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -1,11 +1,15 @@
 # What the tests on a real X server share (sourced by their scripts): the programs they need,
 # checked before anything starts; an X server of their own (Xvfb picks a free display); a window
 # manager that is known to run; the window of a process, waited for. Each helper that is missing
-# or exits fails the test at once with one line that names it. The script calls xs_stop on exit.
+# or exits fails the test at once with one line that names it. On exit the program under test
+# (the script's $pid, when set and still running) and the helpers are ended and the test's
+# folder $xs_dir removed (kept, and named, when KEEP_X_TEST_FILES is set).
 
 xs_dir=$(mktemp -d)
 xs_xserver_pid=
 xs_wm_pid=
+pid=
+trap xs_stop EXIT
 
 xs_fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -132,11 +136,15 @@ xs_wait_exit() {
 }
 
 xs_stop() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    xs_wait_exit "$pid" 10 || kill -9 "$pid" 2>/dev/null || true
+  fi
   if [ -n "$xs_wm_pid" ]; then
     kill "$xs_wm_pid" 2>/dev/null || true
     wait "$xs_wm_pid" 2>/dev/null || true
   fi
   xs_wm_pid=
   xs_stop_xserver
-  rm -rf "$xs_dir"
+  if [ -n "${KEEP_X_TEST_FILES:-}" ]; then echo "the test's files are kept in $xs_dir"; else rm -rf "$xs_dir"; fi
 }
