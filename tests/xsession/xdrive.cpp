@@ -176,17 +176,29 @@ double meanBrightness(const Picture& p) {
   return p.rgb.empty() ? 0 : sum / double(p.rgb.size());
 }
 
-// The colour classes the tests look for.
-bool colourIs(const std::string& name, uint32_t c) {
-  const int r = red(c), g = green(c), b = blue(c);
-  if (name == "white") return r >= 230 && g >= 230 && b >= 230;
-  if (name == "shadow") return r < 26 && g < 26 && b > 230;  // the big texts' blue shadow
-  if (name == "orange") return r > 191 && g > 76 && g < 179 && b < 64;
-  if (name == "bar") return r < 60 && g > 90 && g < 170 && b > 200;  // the status bar
-  return false;
+// The colour classes the tests look for: each channel's range, 0 to 255.
+struct ColourClass {
+  const char* name;
+  int low[3], high[3];  // red, green, blue
+};
+constexpr ColourClass colourClasses[] = {
+    {"white", {230, 230, 230}, {255, 255, 255}},
+    {"shadow", {0, 0, 231}, {25, 25, 255}},  // the blue shadow of the big texts
+    {"orange", {192, 77, 0}, {255, 178, 63}},
+    {"bar", {0, 91, 201}, {59, 169, 255}},  // the status bar
+};
+
+const ColourClass* colourNamed(const std::string& name) {
+  for (const ColourClass& k : colourClasses)
+    if (name == k.name) return &k;
+  return nullptr;
 }
-bool knownColour(const std::string& name) {
-  return name == "white" || name == "shadow" || name == "orange" || name == "bar";
+
+bool colourIs(const ColourClass& k, uint32_t c) {
+  const int channels[3] = {red(c), green(c), blue(c)};
+  for (int i = 0; i < 3; ++i)
+    if (channels[i] < k.low[i] || channels[i] > k.high[i]) return false;
+  return true;
 }
 
 struct Area {
@@ -200,7 +212,11 @@ struct Condition {
   bool percent = false;
   Area area;
   uint32_t rgb = 0;
+  const ColourClass* colour = nullptr;
 };
+
+// The kinds of condition that take an amount (N or N%), besides the colour classes.
+constexpr const char* amountKinds[] = {"floors", "changed", "steady", "bright", "dim"};
 
 bool parseArea(const std::string& s, Area& a) {
   return std::sscanf(s.c_str(), "%d,%d,%d,%d", &a.x, &a.y, &a.w, &a.h) == 4 && a.w > 0 && a.h > 0;
@@ -213,28 +229,24 @@ bool parseCondition(const std::string& text, Condition& c) {
   if (colon == std::string::npos) return c.kind == "gone";
   std::string value = text.substr(colon + 1);
   const size_t at = value.find('@');
-  if (at != std::string::npos) {
-    if (!parseArea(value.substr(at + 1), c.area)) {
-      if (c.kind != "rgb" || std::sscanf(value.c_str() + at + 1, "%d,%d", &c.x, &c.y) != 2) return false;
-    }
-    value = value.substr(0, at);
-  }
+  const std::string where = at == std::string::npos ? "" : value.substr(at + 1);
+  value = value.substr(0, at);
   if (c.kind == "floor" || c.kind == "busy")
-    return std::sscanf(value.c_str(), "%d,%d", &c.x, &c.y) == 2 && c.x >= 0 && c.y >= 0 &&
-           c.x < boardWidth && c.y < boardHeight;
+    return where.empty() && std::sscanf(value.c_str(), "%d,%d", &c.x, &c.y) == 2 && c.x >= 0 &&
+           c.y >= 0 && c.x < boardWidth && c.y < boardHeight;
   if (c.kind == "rgb") {
     char* end = nullptr;
     c.rgb = uint32_t(std::strtoul(value.c_str(), &end, 16));
-    return at != std::string::npos && value.size() == 6 && *end == '\0';
+    return value.size() == 6 && *end == '\0' && std::sscanf(where.c_str(), "%d,%d", &c.x, &c.y) == 2;
   }
-  if (c.kind != "floors" && c.kind != "changed" && c.kind != "steady" && c.kind != "bright" &&
-      c.kind != "dim" &&
-      !knownColour(c.kind))
-    return false;
+  c.colour = colourNamed(c.kind);
+  bool known = c.colour != nullptr;
+  for (const char* kind : amountKinds) known = known || c.kind == kind;
+  if (!known || (!where.empty() && !parseArea(where, c.area))) return false;
   char* end = nullptr;
   c.amount = std::strtod(value.c_str(), &end);
-  c.percent = end && *end == '%';
-  return end && end != value.c_str() && (*end == '\0' || (c.percent && end[1] == '\0'));
+  c.percent = *end == '%';
+  return end != value.c_str() && (*end == '\0' || (c.percent && end[1] == '\0'));
 }
 
 // What the conditions are judged against: the picture now, the first one, and since when it
@@ -315,7 +327,7 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
     n = pixelsIn(p, c.area, [](const Condition&, uint32_t a, uint32_t b) { return a != b; }, c,
                  &o.first, total);
   } else {
-    n = pixelsIn(p, c.area, [](const Condition& k, uint32_t a, uint32_t) { return colourIs(k.kind, a); },
+    n = pixelsIn(p, c.area, [](const Condition& k, uint32_t a, uint32_t) { return colourIs(*k.colour, a); },
                  c, nullptr, total);
   }
   const double wanted = c.percent ? c.amount * double(total) / 100 : c.amount;
