@@ -48,10 +48,12 @@ xs_why() {  # LOG
 }
 
 # xs_start_xserver SCREEN (for example 1024x768x24): an Xvfb of the test's own; sets DISPLAY.
+# It does not reset when its last client leaves: a reset refuses the clients that connect while
+# it runs (a window manager or the program just starting, as a short query ends).
 xs_start_xserver() {
   xs_require Xvfb
   : >"$xs_dir/display"
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$xs_dir/display" 2>"$xs_dir/xserver.log" &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$xs_dir/display" 2>"$xs_dir/xserver.log" &
   xs_xserver_pid=$!
   local until=$((SECONDS + 60))
   until grep -qE '^[0-9]+$' "$xs_dir/display"; do
