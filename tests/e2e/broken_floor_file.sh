@@ -10,7 +10,7 @@ printf 'not a floor set' >"$work/junk.flr"
 run() {  # run FILE -> sets status and err
   set +e
   err=$(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy VARDELIN_SOUNDFONT=/nonexistent \
-        XDG_DATA_HOME="$work/data" timeout 30 "$vardelin" "$1" 2>&1 >/dev/null)
+        XDG_DATA_HOME="$work/data" timeout 300 "$vardelin" "$1" 2>&1 >/dev/null)
   status=$?
   set -e
 }

@@ -1,23 +1,15 @@
 #!/usr/bin/env bash
 # Closing the window while a floor is in play ends the program with status 0.
-#   close_mid_floor.sh VARDELIN FLOORC CLOSE_REQUEST
+#   close_mid_floor.sh VARDELIN FLOORC XDRIVE
 set -euo pipefail
-vardelin=$1 floorc=$2 close_request=$3
+vardelin=$1 floorc=$2 xdrive=$3
+. "$(dirname "$0")/../xsession/xsession.sh"
+work=$xs_dir
+fail() { xs_check_helpers; echo "FAIL: $*" >&2; exit 1; }
 
-if [ -z "${VARDELIN_E2E_INSIDE:-}" ]; then
-  export VARDELIN_E2E_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
+xs_require xdotool xwininfo
+xs_require_built "$vardelin" "$floorc" "$xdrive"
+xs_start_xserver 1024x768x24
 export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy VARDELIN_SOUNDFONT=/nonexistent DX_WINDOWED=1
 unset SDL_VIDEODRIVER
 
@@ -35,21 +27,13 @@ unset SDL_VIDEODRIVER
 
 (cd "$work" && exec "$vardelin" one.flr) 2>"$work/stderr.txt" &
 pid=$!
-# A machine busy with the rest of the suite may take many seconds to show the window.
-wid=
-until=$((SECONDS + 60))
-while [ $SECONDS -le $until ]; do
-  wid=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")"
-sleep 4   # the floor's card, then play
-kill -0 "$pid" 2>/dev/null || fail "the program ended before the close: $(cat "$work/stderr.txt")"
-"$close_request" "$wid"
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the close request did not end the program"
+wid=$(xs_wait_window "$pid" Vardelin) || fail "no window: $(cat "$work/stderr.txt")
+$(xs_windows)"
+# In play once the card's name has gone: every inner cell but the mage's and the fire's bare.
+"$xdrive" "$wid" wait bar:1@4,4,1,1 floors:214 busy:5,6 busy:13,6 ||
+  fail "the floor did not come into play: $(cat "$work/stderr.txt")"
+"$xdrive" "$wid" close || fail "the close request could not be sent"
+xs_wait_exit "$pid" 60 || fail "the close request did not end the program within 60 s"
 set +e
 wait "$pid"
 status=$?

@@ -1,139 +1,94 @@
 #!/usr/bin/env bash
-# A new player's first minute, for real under Xvfb: title, menu, "start from the beginning",
-# tower map, title card, floor 1 cleared by key presses, "CONGRATULATIONS!", floor 2 and its
-# progress record, F2 ends with status 0. Screenshots are checked at each stage.
-#   play_first_floor.sh VARDELIN RECORD_VALUE DEPTH   (DEPTH: desktop, 8, 15, 16, 24 or 32)
+# A new player's first minute, for real on an X server: title, menu, "start from the
+# beginning", tower map, title card, floor 1 cleared by key presses, "CONGRATULATIONS!", floor 2
+# and its progress record, F2 ends with status 0. Every key is held until the picture shows the
+# game's answer to it, and every stage is waited for by what the screen shows: a slow machine
+# makes the run longer, never different.
+#   play_first_floor.sh VARDELIN RECORD_VALUE XDRIVE DEPTH   (DEPTH: desktop, 8, 15, 16, 24 or 32)
 set -euo pipefail
-vardelin=$1 record_value=$2 depth=$3
+vardelin=$1 record_value=$2 xdrive=$3 depth=$4
+. "$(dirname "$0")/../xsession/xsession.sh"
+work=$xs_dir
 
-if [ -z "${VARDELIN_E2E_INSIDE:-}" ]; then
-  export VARDELIN_E2E_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    sleep 1
-    kill -9 "$pid" 2>/dev/null || true
+fail() {
+  xs_check_helpers
+  if [ -n "${KEEP_X_TEST_FILES:-}" ] && [ -n "${wid:-}" ]; then
+    import -window "$wid" "$work/failed.png" 2>/dev/null || true
   fi
-  if [ -n "${KEEP_E2E_SHOTS:-}" ]; then echo "screenshots kept in $work"; else rm -rf "$work"; fi
+  echo "FAIL ($depth bpp): $*" >&2
+  exit 1
 }
-trap cleanup EXIT
+stage() { echo "-- $*"; }
+
+xs_require xdotool xwininfo
+xs_require_built "$vardelin" "$record_value" "$xdrive"
+xs_start_xserver 1024x768x24
 
 export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy VARDELIN_SOUNDFONT=/nonexistent DX_WINDOWED=1
 unset SDL_VIDEODRIVER
 if [ "$depth" != desktop ]; then export DX_DESKTOP_BPP=$depth; fi
 
-fail() { echo "FAIL ($depth bpp): $*" >&2; exit 1; }
-stage() { echo "-- $*"; }
-
 (cd "$work" && exec "$vardelin") 2>"$work/stderr.txt" &
 pid=$!
+wid=$(xs_wait_window "$pid" Vardelin) ||
+  fail "no window: $(cat "$work/stderr.txt")
+$(xs_windows)"
 
-# What the X server holds: the root's windows with their names.
-windows() { xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 20; }
-# The game's window once it is mapped: by xdotool, or (should its search fail) from the tree.
-find_window() {
-  local id
-  id=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
-  if [ -z "$id" ]; then
-    id=$(windows | awk '/"Vardelin/ { print $1; exit }')
-    [ -n "$id" ] && ! xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && id=
-  fi
-  echo "$id"
-}
-# A machine busy with the rest of the suite may take many seconds to show the window.
-wid=
-until=$((SECONDS + 60))
-while [ $SECONDS -le $until ]; do
-  wid=$(find_window)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")
-$(windows)"
-xdotool windowfocus "$wid" 2>/dev/null || true
-
-# shot NAME: the window's picture as a 640 x 480 image.
-shot() { import -window "$wid" png:- 2>/dev/null | convert - -filter point -resize '640x480!' "$work/$1.png"; }
-# mean NAME: the mean brightness 0..255.
-mean() { convert "$work/$1.png" -colorspace gray -format '%[fx:int(255*mean)]' info:; }
-# count NAME X Y W H EXPRESSION: pixels of the area where the awk expression (r, g, b 0..1)
-# holds. Raw bytes through awk: several times quicker than ImageMagick's -fx, which matters
-# when a short-lived screen must be caught on a busy machine.
-count() {
-  convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
-    awk "{ r = \$1 / 255; g = \$2 / 255; b = \$3 / 255; if ($6) n++ } END { print n + 0 }"
-}
-# pixel NAME X Y: "r g b".
-pixel() {
-  convert "$work/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
-}
-press() {  # press KEY [hold seconds]
-  xdotool windowfocus "$wid" 2>/dev/null || true
-  xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"
-}
-# wait_for NAME SECONDS TEST...: screenshots until the test holds (the test reads $1's picture).
-wait_for() {
-  local name=$1 seconds=$2; shift 2
-  local until=$((SECONDS + seconds))
-  while [ $SECONDS -le $until ]; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $name: $(cat "$work/stderr.txt")"
-    shot "$name"
-    if "$@" "$name"; then return 0; fi
-    sleep 0.2
-  done
-  return 1
+# drive ARGS...: xdrive on the game's window (it says on standard error what it waited for
+# when it gives up); prints the alternative that held, when there are several.
+drive() {
+  kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
+  "$xdrive" "$wid" "$@"
 }
 
-bright() { [ "$(mean "$1")" -gt 30 ]; }
-white_text() { [ "$(count "$1" 100 130 440 200 'r>0.9&&g>0.9&&b>0.9')" -gt 300 ]; }
-orange_text() { [ "$(count "$1" 0 300 400 120 'r>0.75&&g>0.3&&g<0.7&&b<0.25')" -gt 30 ]; }
-status_bar() {
-  read -r r g b <<<"$(pixel "$1" 4 4)"
-  [ "$r" -lt 60 ] && [ "$g" -gt 90 ] && [ "$g" -lt 170 ] && [ "$b" -gt 200 ]
-}
-shadow_text() { [ "$(count "$1" 40 180 560 110 'r<0.1&&g<0.1&&b>0.9')" -gt 100 ]; }
+# Areas of the 640 x 480 picture the checks read.
+bar=bar:1@4,4,1,1                     # the status bar's blue
+menu_text=white:300@100,130,440,200   # the menu's items
+map_label=orange:30@0,300,400,120     # the tower map's "You are here" and floor
+big_text=shadow:100@40,180,560,110    # the blue shadow of a card's or a message's big text
 
 stage "title"
-wait_for title 20 bright || fail "the title picture did not show"
-sleep 1   # past its fade-in
-shot title
-title_mean=$(mean title)
+drive wait bright:30 steady:1000 >/dev/null || fail "the title picture did not show"
+title_mean=$(drive mean)
+# Return starts the glint, then the dimming and the menu. A press made as the fade-in ends may
+# go unseen: the title then stays as it was, and Return is pressed again.
+for attempt in 1 2 3; do
+  shown=$(drive hold Return changed:1% then "$menu_text" "dim:$title_mean" or steady:2000) ||
+    fail "neither the dimmed menu nor the title showed"
+  [ "$shown" = 1 ] && break
+  echo "   the title did not take Return (attempt $attempt)"
+done
+[ "$shown" = 1 ] || fail "the title did not take Return in three attempts"
 
-stage "menu"
-press Return
-sleep 2.5
-wait_for menu 10 white_text || fail "the menu's items did not show"
-[ "$(mean menu)" -lt "$title_mean" ] || fail "the menu is not dimmed"
+stage "menu: start from the beginning"
+drive hold Return changed:30% || fail "the menu did not fade out on Return"
 
-stage "start from the beginning, tower map"
-press Return
-wait_for map1 15 orange_text || fail "the tower map's label did not show"
+stage "tower map"
+drive wait "$map_label" || fail "the tower map's label did not show"
+drive hold Return white:50% || fail "the tower map did not fade to white on Return"
 
 stage "title card of floor 1"
-press Return
-wait_for card1 15 status_bar || fail "the floor's status bar did not show"
-sleep 2.5   # the card's wait and dissolve
+drive wait "$bar" "$big_text" || fail "the title card of floor 1 did not show"
 
-stage "floor 1"
-shot floor1
-status_bar floor1 || fail "floor 1 is not on the screen"
-# One press a move, held 0.1 s: long enough for a few steps, shorter than a cell's walk
-# (267 ms). After a kick the mage, still pushing, walks on into the cell the block has left.
-step() { press "$1" 0.1; sleep "${2:-0.5}"; }
-play_floor_1() {
-  step Left; step Left; step Down       # (8, 7), left of the first block
-  step Right 0.8                        # it slides up to the second block; he follows to (9, 7)
-  step Down; step Right; step Right; step Right; step Right   # (13, 8), under it
-  step Up 0.8                           # into the upper fire; he follows to (13, 7)
-  step Down; step Right; step Right; step Up                  # (15, 7), right of the last block
-  press Left 0.1                        # into the last fire
+# Floor 1 (the mage at 10,6; blocks at 9,7 and 14,7; fires at 6,7 and 13,4), in play once the
+# card's name has dissolved and the board shows exactly that.
+floor_1_in_play() {
+  drive wait "$bar" floors:211 busy:10,6 busy:9,7 busy:14,7 busy:6,7 busy:13,4 >/dev/null
 }
+# One cell a move where nothing stops him, else a walk that ends against a wall or a block; a
+# kick lets him follow the block as far as it leaves him room.
+play_floor_1() {
+  drive move Left 10 6 9 6 && drive move Left 9 6 8 6 && drive move Down 8 6 8 7 &&
+    drive move Right 8 7 12 7 &&     # the first block slides up to the second; he follows
+    drive move Down 12 7 12 12 && drive move Right 12 12 13 12 &&
+    drive move Up 13 12 13 1 &&      # it melts on the upper fire; he walks on to the wall
+    drive move Right 13 1 18 1 && drive move Down 18 1 18 12 &&
+    drive move Up 18 12 18 11 && drive move Up 18 11 18 10 && drive move Up 18 10 18 9 &&
+    drive move Up 18 9 18 8 && drive move Up 18 8 18 7 &&
+    # The last block onto the last fire: "CONGRATULATIONS!", or the fade-out after it.
+    told=$(drive hold Left "$big_text" or changed:20%)
+}
+
 user=$(id -un)
 expected="vardelin.exe=$("$record_value" 2)"
 ini="$XDG_DATA_HOME/vardelin/vardelin.ini"
@@ -146,55 +101,52 @@ record_holds_floor_2() {
     END { exit found ? 0 : 1 }' "$ini"
 }
 
-# A machine under load may stretch a press over two of the mage's moves; then the floor is
-# retried from the pause menu ("やり直す" is selected first), as a player would. The clear is
-# told by "CONGRATULATIONS!" on the screen or, where the screenshots were too slow to catch it,
-# by the record of floor 2.
-cleared= congratulated=
-for attempt in 1 2 3; do
-  play_floor_1
-  until=$((SECONDS + 12))
-  i=0
-  while [ $SECONDS -le $until ]; do
-    i=$((i + 1))
-    shot "cleared$attempt-$i"
-    if shadow_text "cleared$attempt-$i"; then congratulated=1; cleared=1; break; fi
-    if record_holds_floor_2; then cleared=1; break; fi
-    sleep 0.05
+# The pause menu. While Escape is held the game waits for it to be let go and the board stands
+# still (its fires stop flickering); the dimmed menu follows. Should the game not have seen the
+# key, the board is still the same a while later, and Escape is pressed again.
+open_pause_menu() {
+  local try shown
+  for try in 1 2 3; do
+    shown=$(drive hold Escape steady:1000 then changed:20% or steady:3000) || return 1
+    [ "$shown" = 1 ] && return 0
   done
-  [ -n "$cleared" ] && break
-  shot "stuck$attempt"
-  status_bar "stuck$attempt" || fail "floor 1 was left without a clear"
-  echo "   floor 1 not cleared on attempt $attempt: retrying"
-  press Escape; sleep 0.6; press Return
-  sleep 1.2   # "TRY AGAIN!" and its fade-out, so the bar that shows next is the new card's
-  wait_for "retry$attempt" 15 status_bar || fail "the retried floor's card did not show"
-  sleep 2.5
+  return 1
+}
+
+# A floor that goes wrong (the mage somewhere the plan did not put him) is tried again from the
+# pause menu ("やり直す" is selected first), as a player would.
+stage "floor 1"
+told=
+for attempt in 1 2 3; do
+  floor_1_in_play || fail "floor 1 did not come into play"
+  play_floor_1 && break
+  told=
+  echo "   floor 1 went wrong on attempt $attempt: trying it again"
+  open_pause_menu || fail "the pause menu did not open"
+  drive hold Return changed:20% || fail "the pause menu did not close on Return"
+  drive wait "$big_text" || fail "\"TRY AGAIN!\" did not show"
 done
-[ -n "$cleared" ] || fail "floor 1 was not cleared in three attempts"
-[ -n "$congratulated" ] || echo "   the clear was told by the record: \"CONGRATULATIONS!\" passed between screenshots"
+[ -n "$told" ] || fail "floor 1 was not cleared in three attempts"
+[ "$told" = 1 ] || echo "   the clear was told by the fade-out: \"CONGRATULATIONS!\" was not caught"
 
 stage "floor 2"
-until=$((SECONDS + 15))
-while ! record_holds_floor_2; do
+until=$((SECONDS + 120))
+until record_holds_floor_2; do
   [ $SECONDS -le $until ] || fail "the record does not hold floor 2: $(cat "$ini" 2>/dev/null)"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
   sleep 0.2
 done
-# The tower map climbs and then moves on by itself; a slow machine may see only the card after it.
-map_or_card() { orange_text "$1" || status_bar "$1"; }
-wait_for map2 20 map_or_card || fail "neither the tower map of floor 2 nor its card showed"
-if orange_text map2; then
-  press Return
-  wait_for card2 15 status_bar || fail "the title card of floor 2 did not show"
+shown=$(drive wait "$map_label" or "$bar") || fail "neither the tower map of floor 2 nor its card showed"
+if [ "$shown" = 1 ]; then
+  drive hold Return white:50% || fail "the tower map of floor 2 did not fade to white on Return"
+  drive wait "$bar" "$big_text" || fail "the title card of floor 2 did not show"
 else
-  echo "   the tower map of floor 2 passed between screenshots"
+  echo "   the tower map of floor 2 had passed: its card shows"
 fi
 
 stage "F2 ends the program"
-sleep 2.5   # into play: the card's own wait reads no keys
-press F2
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "F2 did not end the program"
+drive hold F2 gone || fail "F2 did not close the window"
+xs_wait_exit "$pid" 60 || fail "the program still runs 60 s after its window closed"
 set +e
 wait "$pid"
 status=$?

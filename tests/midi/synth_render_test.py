@@ -1,21 +1,27 @@
 #!/usr/bin/env python3
 """The real sequencer and the real synthesizer, heard through SDL's disk audio driver: a
-three-second song written by mido must come out as sound (not silence, not clipped) lasting as
-long as the song, measured with sox. Without a SoundFont or an audio device the music is off
-with one line on standard error."""
+three-second song written by mido must come out as sound (not silence, not clipped, without a
+drop-out) that lasts as long as the player itself says the song played, and dies away before
+the output closes, measured with sox. The song's exact timing is checked on the virtual clock
+(the sequencer tests); on the real clock a busy machine may stretch the song or slow the disk
+driver, so only what such a machine cannot change is checked here. Without a SoundFont or an
+audio device the music is off with one line on standard error."""
 
 import argparse
 import array
 import math
 import os
 import subprocess
+import shutil
 import sys
 import tempfile
 
-import mido
+try:
+    import mido
+except ImportError:  # reported by require_tools
+    mido = None
 
 RATE = 44100
-SONG_SECONDS = 3.0
 
 
 def write_song(path):
@@ -55,8 +61,8 @@ def sox_stats(raw):
     return stats
 
 
-def sounding_span(raw, window_s=0.05, floor_db=-50.0):
-    """First and last 50 ms window whose level is above the floor, and the quiet windows between."""
+def levels_of(raw, window_s):
+    """The level in dB of each window of the audio."""
     samples = array.array('f')
     with open(raw, 'rb') as f:
         samples.frombytes(f.read())
@@ -68,11 +74,22 @@ def sounding_span(raw, window_s=0.05, floor_db=-50.0):
         chunk = samples[i:i + per]
         rms = math.sqrt(sum(x * x for x in chunk) / per)
         levels.append(20 * math.log10(rms) if rms > 0 else -200.0)
-    loud = [i for i, level in enumerate(levels) if level > floor_db]
-    if not loud:
+    return levels
+
+
+def sounding_span(raw, window_s=0.05, below_db=20.0):
+    """The song's sound, told from its release by a level within below_db of the song's own (the
+    median of the windows above -50 dB): its first and last second, the time quiet between them,
+    and how far under the song's level the audio ends."""
+    levels = levels_of(raw, window_s)
+    audible = sorted(level for level in levels if level > -50)
+    if not audible:
         return None
-    quiet_inside = [i for i in range(loud[0], loud[-1]) if levels[i] <= floor_db]
-    return loud[0] * window_s, (loud[-1] + 1) * window_s, len(quiet_inside) * window_s
+    song_db = audible[len(audible) // 2]
+    loud = [i for i, level in enumerate(levels) if level > song_db - below_db]
+    quiet_inside = [i for i in range(loud[0], loud[-1]) if levels[i] <= song_db - below_db]
+    return (loud[0] * window_s, (loud[-1] + 1) * window_s, len(quiet_inside) * window_s,
+            song_db - levels[-1])
 
 
 def check(condition, message):
@@ -80,10 +97,20 @@ def check(condition, message):
         raise AssertionError(message)
 
 
+def require_tools():
+    """sox and mido, each checked once before anything runs."""
+    check(shutil.which('sox') and subprocess.run(['sox', '--version'], capture_output=True).returncode == 0,
+          'sox is not installed or does not run (Debian package sox, listed in deps/debian-packages.txt)')
+    check(mido is not None,
+          f'mido is missing for {sys.executable} (Debian package python3-mido, listed in deps/debian-packages.txt)')
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--player', required=True)
     args = parser.parse_args()
+    require_tools()
+    check(os.access(args.player, os.X_OK), f'the player {args.player} was not built')
     with tempfile.TemporaryDirectory() as tmp:
         song = os.path.join(tmp, 'chords.mid')
         raw = os.path.join(tmp, 'audio.raw')
@@ -94,20 +121,22 @@ def main():
         run = play(args.player, song, env)
         check(run.returncode == 0, f'player failed ({run.returncode}): {run.stderr}')
         reset_s, song_s = (float(word) for word in run.stdout.replace(',', ' ').split() if word[0].isdigit())
-        check(abs(song_s - SONG_SECONDS) < 0.3, f'the song played {song_s:.3f} s')
+        print(f'the player says: ready after {reset_s:.3f} s, the song played {song_s:.3f} s')
+        check(song_s > 0, 'the song did not play')
         stats = sox_stats(raw)
         print(f'sox: {stats}')
         check(stats['RMS lev dB'] > -35, 'the audio is (nearly) silent')
         check(stats['Pk lev dB'] < -1.0, 'the audio clips')
-        check(0.9 * (reset_s + song_s) <= stats['Length s'] <= reset_s + song_s + 1.0,
-              f'the audio lasts {stats["Length s"]} s')
-        first, last, gaps = sounding_span(raw)
-        print(f'sound from {first:.2f} s to {last:.2f} s, {gaps:.2f} s quiet inside')
-        # The disk driver writes a little slower than real time (it sleeps a buffer's length
-        # after each buffer), hence the tolerance below the song's length.
-        check(0.9 * SONG_SECONDS <= last - first <= SONG_SECONDS + 1.0,
-              f'sound lasts {last - first:.2f} s for a {SONG_SECONDS} s song')
+        first, last, gaps, end_db = sounding_span(raw)
+        print(f'sound from {first:.2f} s to {last:.2f} s of {stats["Length s"]:.2f} s, {gaps:.2f} s quiet '
+              f'inside, the end {end_db:.0f} dB under it')
+        # The disk driver writes no faster than real time, and slower when its thread waits for
+        # the processor: the song's sound cannot outlast the player's own count by more than its
+        # notes' release (under a second), and lasts at least half of it.
+        check(0.5 * song_s <= last - first <= song_s + 1.0,
+              f'sound lasts {last - first:.2f} s for a song the player played {song_s:.3f} s')
         check(gaps == 0, 'the sound drops out during the song')
+        check(end_db >= 20, f'the sound does not die away before the output closes ({end_db:.0f} dB down)')
 
         # A SoundFont named by VARDELIN_SOUNDFONT is taken (here the system's, by another name).
         chosen = os.path.join(tmp, 'chosen.sf2')

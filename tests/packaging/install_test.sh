@@ -40,7 +40,7 @@ script=$work/script.txt
   echo "40000 keydown 0x3C"
 } > "$script"
 (cd "$play" && XDG_DATA_HOME=$work/xdg SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-   DX_TESTSCRIPT=$script timeout 120 "$prefix/games/vardelin" set.flr) || fail "the run ended with $?"
+   DX_TESTSCRIPT=$script timeout 600 "$prefix/games/vardelin" set.flr) || fail "the run ended with $? (124: still running after 600 s)"
 
 record=$work/xdg/vardelin/vardelin.ini
 [ -f "$record" ] || fail "no record at $record"

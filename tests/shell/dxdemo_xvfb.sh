@@ -1,27 +1,21 @@
 #!/usr/bin/env bash
-# dxdemo on a real X server (Xvfb): at each desktop depth the window shows the four quarters
-# in their colours; F4 switches to full screen (letterboxed picture) and back; a close
-# request ends the program with status 0. A window at scale 1 is not made ready for OpenGL, so
-# the first switch to full screen makes the window anew: it is looked up again by its process.
-#   dxdemo_xvfb.sh path/to/dxdemo
+# dxdemo on a real X server (Xvfb) with a window manager: at each desktop depth the window shows
+# the four quarters in their colours; F4 switches to full screen (letterboxed picture) and
+# back; a close request ends the program with status 0. A window at scale 1 is not made ready
+# for OpenGL, so the first switch to full screen makes the window anew: it is looked up again by
+# its process. Every step waits for what the demo prints or its window shows.
+#   dxdemo_xvfb.sh path/to/dxdemo path/to/xdrive
 set -euo pipefail
 demo=$(realpath "$1")
-here=$(cd "$(dirname "$0")/../../tools/dxdemo" && pwd)
+xdrive=$(realpath "$2")
+. "$(dirname "$0")/../xsession/xsession.sh"
+work=$xs_dir
 
-if [ -z "${DX_XVFB_INNER:-}" ]; then
-  export DX_XVFB_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash "$0" "$demo"
-fi
-
-work=$(mktemp -d)
+xs_require xdotool xwininfo
+xs_require_built "$demo" "$xdrive"
+xs_start_xserver 1024x768x24
 # A window manager does what a desktop does for a full-screen request.
-wm_pid=""
-if command -v evilwm >/dev/null; then
-  evilwm -fn fixed >/dev/null 2>&1 &  # its default font is not among Xvfb's; "fixed" always is
-  wm_pid=$!
-  sleep 0.3
-fi
-trap 'rm -rf "$work"; [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true' EXIT
+xs_start_window_manager
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 # Under the sanitizers, the X11 and GL driver libraries that SDL loads and unloads leave
@@ -29,23 +23,7 @@ export SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 failures=0
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# The colour of one pixel of the root window, as "r,g,b".
-pixel() {  # shot x y
-  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
-}
-
-wait_window() {  # pid -> prints the window id; a busy machine may take many seconds
-  local id="" until=$((SECONDS + 60))
-  while [ $SECONDS -le $until ]; do
-    id=$(xdotool search --all --pid "$1" --name '^dxdemo$' 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "$id"
-}
+fail() { xs_check_helpers; echo "FAIL: $*"; failures=$((failures + 1)); }
 
 geometry() {  # id -> "x y w h"
   xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
@@ -54,9 +32,10 @@ geometry() {  # id -> "x y w h"
 
 # The demo prints a line once a switch is done (the window made anew included).
 wait_line() {  # log line
-  local until=$((SECONDS + 60))
+  local until=$((SECONDS + 90))
   while [ $SECONDS -le $until ]; do
     grep -qx "$2" "$1" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
@@ -64,7 +43,7 @@ wait_line() {  # log line
 
 # Waits for a window of the process at the size, and prints its id.
 wait_window_sized() {  # pid width height
-  local until=$((SECONDS + 60)) id
+  local until=$((SECONDS + 90)) id
   while [ $SECONDS -le $until ]; do
     for id in $(xdotool search --all --pid "$1" --name '^dxdemo$' 2>/dev/null || true); do
       read -r _ _ w h < <(geometry "$id")
@@ -76,28 +55,23 @@ wait_window_sized() {  # pid width height
   return 1
 }
 
-check_quarters() {  # label shot x y scale
-  local label=$1 shot=$2 x=$3 y=$4 s=$5
-  local -a names=(red green blue white border)
-  local -a want=(255,0,0 0,255,0 0,0,255 255,255,255 0,0,0)
-  local -a px=(180 460 180 460 20) py=(140 140 340 340 20)
-  for i in 0 1 2 3 4; do
-    local got
-    got=$(pixel "$shot" $((x + px[i] * s)) $((y + py[i] * s)))
-    [ "$got" = "${want[i]}" ] || fail "$label: ${names[i]} quarter shows $got, wanted ${want[i]}"
-  done
+# Waits until the window shows the four quarters of the 640 x 480 picture placed at (x, y) in
+# it, and the black border around them.
+check_quarters() {  # label id x y
+  local label=$1 id=$2 x=$3 y=$4
+  "$xdrive" "$id" wait "rgb:ff0000@$((x + 180)),$((y + 140))" "rgb:00ff00@$((x + 460)),$((y + 140))" \
+    "rgb:0000ff@$((x + 180)),$((y + 340))" "rgb:ffffff@$((x + 460)),$((y + 340))" \
+    "rgb:000000@$((x + 20)),$((y + 20))" || fail "$label: the quarters did not show their colours"
 }
-
-settle() { sleep 0.6; }
 
 # F4 to the window $id; once the demo says the switch is done, $id is its window at the size.
 switch_with_f4() {  # line width height label
   xdotool key --window "$id" F4
   wait_line "$log" "$1" || fail "$4: the demo did not print \"$1\""
   if id=$(wait_window_sized "$pid" "$2" "$3"); then
-    settle
+    :
   else
-    id=$(wait_window "$pid")
+    id=$(xs_wait_window "$pid" dxdemo || true)
     fail "$4: no $2x$3 window ($(geometry "$id"))"
   fi
 }
@@ -106,44 +80,39 @@ for depth in 8 15 16 24 32; do
   log="$work/demo-$depth.log"
   DX_DESKTOP_BPP=$depth DX_WINDOWED=1 "$demo" >"$log" 2>&1 &
   pid=$!
-  id=$(wait_window "$pid")
-  if [ -z "$id" ]; then
-    fail "depth $depth: no window"; kill "$pid" 2>/dev/null || true; wait "$pid" || true; continue
+  if ! id=$(xs_wait_window "$pid" dxdemo); then
+    fail "depth $depth: no window: $(head -n 3 "$log")"; kill "$pid" 2>/dev/null || true; wait "$pid" || true; continue
   fi
-  settle
   want_bpp=$depth; [ "$depth" = 15 ] && want_bpp=16
-  grep -q "dxdemo: $want_bpp bits per pixel, windowed" "$log" || fail "depth $depth: $(head -1 "$log")"
-  read -r x y w h < <(geometry "$id")
+  wait_line "$log" "dxdemo: $want_bpp bits per pixel, windowed" || fail "depth $depth: $(head -n 1 "$log")"
+  read -r _ _ w h < <(geometry "$id")
   [ "$w" = 640 ] && [ "$h" = 480 ] || fail "depth $depth: window is ${w}x${h}, wanted 640x480"
-  import -window root "$work/shot-$depth.png"
-  check_quarters "depth $depth windowed" "$work/shot-$depth.png" "$x" "$y" 1
+  check_quarters "depth $depth windowed" "$id" 0 0
 
   if [ "$depth" = 16 ]; then
     # F4: full screen over the whole 1024 x 768 root, the picture centred at scale 1 with bars.
+    read -r x y _ _ < <(geometry "$id")
     xdotool mousemove --sync $((x + 320)) $((y + 240))
     switch_with_f4 "dxdemo: full screen" 1024 768 "F4"
-    import -window root "$work/full.png"
-    check_quarters "full screen" "$work/full.png" 192 144 1
-    [ "$(pixel "$work/full.png" 5 5)" = 0,0,0 ] || fail "full screen: the bars are not black"
+    check_quarters "full screen" "$id" 192 144
+    "$xdrive" "$id" wait rgb:000000@5,5 rgb:000000@1018,762 || fail "full screen: the bars are not black"
     switch_with_f4 "dxdemo: windowed" 640 480 "F4 again"
-    read -r bx by _ _ < <(geometry "$id")
-    import -window root "$work/back.png"
-    check_quarters "windowed again" "$work/back.png" "$bx" "$by" 1
+    check_quarters "windowed again" "$id" 0 0
   fi
 
-  python3 "$here/xclose.py" "$id"
+  "$xdrive" "$id" close || fail "depth $depth: the close request could not be sent"
   status=0
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "depth $depth: still running after the close request"; kill "$pid"; wait "$pid" || true
+  if ! xs_wait_exit "$pid" 60; then
+    fail "depth $depth: still running 60 s after the close request"; kill "$pid"; wait "$pid" || true
   else
     wait "$pid" || status=$?
     [ "$status" = 0 ] || fail "depth $depth: ended with status $status after a close request"
   fi
+  pid=
 done
 
 if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; screenshots were in $work"
+  echo "$failures check(s) failed"
   exit 1
 fi
 echo "dxdemo under Xvfb: every depth shows its colours, F4 switches, close ends with 0"
