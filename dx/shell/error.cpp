@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "dx/core/state.h"
 #include "dx/shell/shell.h"
@@ -20,6 +21,7 @@ bool exitRequested = false;
 int exitCode = 0;
 
 constexpr size_t messageLimit = 1000;  // bytes, terminator included
+constexpr const char* defaultMessage = "Application Error.";
 
 bool headless() {
   if (dxintestmode()) return true;
@@ -38,7 +40,7 @@ bool headless() {
 }  // namespace
 
 std::string dxformatmessage(const char* format, va_list args) {
-  if (!format) return "Application Error.";
+  if (!format) return defaultMessage;
   char text[messageLimit];
   const int length = std::vsnprintf(text, sizeof text, format, args);
   if (length < 0) return std::string();
@@ -98,10 +100,14 @@ void dxonterminate() {
     endNow();
   }
   if (exitRequested) std::exit(exitCode);
-  // Some other exception escaped: no box, but say what it was for whoever reads stderr.
+  // Some other exception escaped: no box, but say what it was for whoever reads stderr. Memory
+  // running out is the library's own error without a text of its own.
   if (std::exception_ptr escaped = std::current_exception()) {
     try {
       std::rethrow_exception(escaped);
+    } catch (const std::bad_alloc&) {
+      dxshowerrorbox(defaultMessage);
+      endNow();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
     } catch (...) {
