@@ -368,13 +368,17 @@ Synth makeSynth(Preparation& progress) {
     std::vector<std::string> places;
     if (std::string configured = configuredSoundFont(); !configured.empty()) places.push_back(configured);
     places.insert(places.end(), std::begin(soundFontPlaces), std::end(soundFontPlaces));
+    std::string firstFailure;  // of a file that is there
     for (const std::string& path : places) {
       trying(path);
       Synth made = loadSoundFont(path);
       if (made.synth) return made;
+      if (firstFailure.empty() && made.why != errorText(ENOENT))
+        firstFailure = "the SoundFont " + path + " cannot be loaded (" + made.why + ")";
     }
     Synth none;
-    none.why = "no SoundFont found (install fluid-soundfont-gm or set VARDELIN_SOUNDFONT)";
+    none.why = !firstFailure.empty() ? firstFailure
+                                     : "no SoundFont found (install fluid-soundfont-gm or set VARDELIN_SOUNDFONT)";
     return none;
   } catch (const std::bad_alloc&) {
     Synth none;
@@ -397,7 +401,14 @@ void prepareOnThread(const std::shared_ptr<Preparation>& preparation) {
 
 class FluidOutput final : public MidiOutput {
  public:
-  ~FluidOutput() override { close(); }
+  ~FluidOutput() override {
+    close();
+    if (preparation_) {
+      std::lock_guard guard(preparation_->lock);
+      if (preparation_->done) preparation_->made.release();
+      preparation_->abandoned = true;
+    }
+  }
 
   bool open(MidiLongDone done) override {
     close();
@@ -428,7 +439,7 @@ class FluidOutput final : public MidiOutput {
   uint32_t settleMs() const override { return 0; }
 
   // Starts making the next open's synthesizer on a thread of its own.
-  void prepare() {
+  void prepare() override {
     if (preparation_ || failed_) return;
     auto preparation = std::make_shared<Preparation>();
     try {
@@ -558,5 +569,7 @@ FluidOutput& theFluidOutput() {
 MidiOutput& dxfluidoutput() { return theFluidOutput(); }
 
 void dxfluidprepare() { theFluidOutput().prepare(); }
+
+std::unique_ptr<MidiOutput> dxnewfluidoutput() { return std::make_unique<FluidOutput>(); }
 
 }  // namespace dx
