@@ -7,7 +7,9 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -726,6 +728,99 @@ TEST(ShellEnding, FatalWithoutFormatEndsSilently) {
   EXPECT_EXIT(dxfatal(nullptr), testing::ExitedWithCode(1), testing::Not(testing::HasSubstr(":")));
   EXPECT_EXIT(dxfatal("%s の形式が正しくありません。", "a.flr"), testing::ExitedWithCode(1),
               "a\\.flr の形式");
+}
+
+TEST(ShellEnding, RunningOutOfMemoryShowsApplicationErrorAndExitsOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(endThroughTerminate([] {
+                dxtestmode();
+                dxinit("Vardelin", 640, 480, 32, false);
+                throw std::bad_alloc();
+              }),
+              testing::ExitedWithCode(1), "Vardelin: Application Error\\.");
+}
+
+// SIGINT and SIGTERM: the next pump ends the program as a close request does; when nothing can
+// react (video down, a second signal, a loop that does not pump), the process ends by the signal.
+int quitSignal = 0;  // set before each death test: its child runs the test again up to there
+
+TEST(ShellEnding, AQuitSignalEndsAtTheNextPumpAsACloseDoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGINT, SIGTERM}) {
+    quitSignal = signal;
+    EXPECT_EXIT(endThroughTerminate([] {
+                  dxtestmode();
+                  dxinit("Vardelin", 640, 480, 32, false);
+                  std::raise(quitSignal);
+                  for (;;) dxpoll();
+                }),
+                testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("Vardelin")))
+        << signal;
+  }
+}
+
+TEST(ShellEnding, AQuitSignalNobodyCanAnswerEndsTheProcessByTheSignal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"after the tear-down", [] {
+         dxtestmode();
+         dxinit("Vardelin", 640, 480, 32, false);
+         dxterm();
+         std::raise(SIGTERM);
+         std::_Exit(0);
+       }},
+      {"a second signal before the pump", [] {
+         dxtestmode();
+         dxinit("Vardelin", 640, 480, 32, false);
+         std::raise(SIGTERM);
+         std::raise(SIGTERM);
+         std::_Exit(0);
+       }},
+      {"a loop that never pumps (two seconds)", [] {
+         dxtestmode();
+         dxinit("Vardelin", 640, 480, 32, false);
+         std::raise(SIGTERM);
+         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+       }},
+  };
+  for (const Case& c : cases) EXPECT_EXIT(c.run(), testing::KilledBySignal(SIGTERM), "") << c.name;
+}
+
+// ---- environment settings ----
+
+TEST(ShellKnobs, OnlyTheListedValuesCountAndAnyOtherIsSaidOnce) {
+  dxtestmode();  // the desktop depth is the knob's, else the dummy driver's (32)
+  struct Case {
+    const char* windowed;
+    const char* depth;
+    bool fullscreen;
+    int desktop;
+  };
+  const Case cases[] = {
+      {"1", "16", false, 16},  {"yes", "8", false, 8},    {"no", "24", true, 24}, {"0", "32", true, 32},
+      {"false", "15", true, 15}, {"maybe", "16abc", true, 32}, {"", "", true, 32}, {"nope", "x", true, 32},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    setenv("DX_WINDOWED", c.windowed, 1);
+    setenv("DX_DESKTOP_BPP", c.depth, 1);
+    ASSERT_TRUE(dxinit("Vardelin", 640, 480, 16, true));
+    EXPECT_EQ(dxstate.dxfullscreen, c.fullscreen) << "DX_WINDOWED=" << c.windowed;
+    EXPECT_EQ(dxstate.dxdesktopbpp, c.desktop) << "DX_DESKTOP_BPP=" << c.depth;
+    dxterm();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  unsetenv("DX_WINDOWED");
+  unsetenv("DX_DESKTOP_BPP");
+  dxtestmodeoff();
+  // Values nobody understands: one line each, once a run.
+  EXPECT_EQ(said,
+            "dx: DX_DESKTOP_BPP=\"16abc\" is ignored (use 8, 15, 16, 24 or 32)\n"
+            "dx: DX_WINDOWED=\"maybe\" is ignored (use 1 or 0, yes or no, true or false)\n");
 }
 
 // ---- screen mode ----
