@@ -13,7 +13,8 @@ thread_local sigjmp_buf* guardedJump = nullptr;
 struct sigaction previousSegv {}, previousBus {};
 
 void onFault(int signal, siginfo_t* info, void* context) {
-  if (sigjmp_buf* jump = guardedJump) siglongjmp(*jump, 1);  // restores the mask saved on entry
+  // The handler does not block the fault (SA_NODEFER), so the jump leaves the mask as it was.
+  if (sigjmp_buf* jump = guardedJump) siglongjmp(*jump, 1);
   // Not a guarded call: whatever handled the fault before us (the sanitizer's report, or the
   // default end of the process, once the faulting instruction runs again).
   const struct sigaction& previous = signal == SIGSEGV ? previousSegv : previousBus;
@@ -31,7 +32,7 @@ void installOnce() {
   std::call_once(once, [] {
     struct sigaction action {};
     action.sa_sigaction = onFault;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     sigaction(SIGSEGV, &action, &previousSegv);
     sigaction(SIGBUS, &action, &previousBus);
@@ -44,7 +45,7 @@ bool dxrunguarded(void (*work)(void*), void* data) {
   installOnce();
   sigjmp_buf* const outer = guardedJump;
   sigjmp_buf jump;
-  if (sigsetjmp(jump, 1) != 0) {
+  if (sigsetjmp(jump, 0) != 0) {  // no signal mask saved: cheap enough for every MIDI message
     guardedJump = outer;
     return false;
   }

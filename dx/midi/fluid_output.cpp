@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -303,6 +304,12 @@ struct Synth {
     settings = nullptr;
     font.reset();
   }
+  // After a fault inside FluidSynth: its objects (and the file they read) stay as they are.
+  void abandon() {
+    synth = nullptr;
+    settings = nullptr;
+    (void)font.release();
+  }
 };
 
 // A synthesizer being made on a thread of its own; whoever waits for it may give up.
@@ -452,10 +459,45 @@ class FluidOutput final : public MidiOutput {
   }
 
   void shortmsg(uint32_t msg) override {
-    fluid_synth_t* synth = made_.synth;
-    if (!synth) return;
-    int status = msg & 0xFF, channel = msg & 0x0F;
-    int data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
+    const int status = msg & 0xFF, channel = msg & 0x0F;
+    const int data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
+    onSynth([&](fluid_synth_t* synth) { send(synth, status, channel, data1, data2); });
+  }
+
+  // The synthesizer takes a system-exclusive message without its F0 and F7 and handles it at
+  // once; other byte strings (escapes) have no meaning for it. Done is reported right away.
+  void longmsg(MidiLongHeader* header) override {
+    const unsigned char* data = header->data;
+    const uint32_t size = header->size;
+    if (size >= 2 && data[0] == 0xF0) {
+      const uint32_t inner = size - 1 - (data[size - 1] == 0xF7 ? 1 : 0);
+      onSynth([&](fluid_synth_t* synth) {
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner), nullptr,
+                          nullptr, nullptr, 0);
+      });
+    }
+    if (done_) done_(header);
+  }
+
+  void reset() override {
+    onSynth([](fluid_synth_t* synth) {
+      fluid_synth_all_notes_off(synth, -1);
+      fluid_synth_all_sounds_off(synth, -1);
+    });
+  }
+
+  void close() override {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
+    device_ = 0;
+    if (broken_) made_.abandon();
+    else made_.release();
+    broken_ = false;
+    if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioInitialised_ = false;
+  }
+
+ private:
+  static void send(fluid_synth_t* synth, int status, int channel, int data1, int data2) {
     switch (status & 0xF0) {
       case 0x80:
         fluid_synth_noteoff(synth, channel, data1);
@@ -483,39 +525,31 @@ class FluidOutput final : public MidiOutput {
     }
   }
 
-  // The synthesizer takes a system-exclusive message without its F0 and F7 and handles it at
-  // once; other byte strings (escapes) have no meaning for it. Done is reported right away.
-  void longmsg(MidiLongHeader* header) override {
-    const unsigned char* data = header->data;
-    uint32_t size = header->size;
-    if (made_.synth && size >= 2 && data[0] == 0xF0) {
-      uint32_t inner = size - 1 - (data[size - 1] == 0xF7 ? 1 : 0);
-      fluid_synth_sysex(made_.synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
-                        nullptr, nullptr, nullptr, 0);
-    }
-    if (done_) done_(header);
-  }
-
-  void reset() override {
-    if (!made_.synth) return;
-    fluid_synth_all_notes_off(made_.synth, -1);
-    fluid_synth_all_sounds_off(made_.synth, -1);
-  }
-
-  void close() override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
-    device_ = 0;
-    made_.release();
-    if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioInitialised_ = false;
-  }
-
- private:
   static void SDLCALL render(void* self, Uint8* stream, int bytes) {
     auto* out = static_cast<FluidOutput*>(self);
     auto* samples = reinterpret_cast<float*>(stream);
-    int frames = bytes / static_cast<int>(2 * sizeof(float));
-    fluid_synth_write_float(out->made_.synth, frames, samples, 0, 2, samples, 1, 2);
+    const int frames = bytes / static_cast<int>(2 * sizeof(float));
+    const bool rendered = out->onSynth([&](fluid_synth_t* synth) {
+      fluid_synth_write_float(synth, frames, samples, 0, 2, samples, 1, 2);
+    });
+    if (!rendered) std::memset(stream, 0, static_cast<size_t>(bytes));
+  }
+
+  // Makes a call into the synthesizer unless it has failed before. FluidSynth does not check
+  // some of its allocations: when memory runs out while it loads an instrument's samples, the
+  // fault ends only the call, and the synthesizer is left as it is, never called again, with
+  // the music off. False when the call was not made or did not end.
+  template <class Call>
+  bool onSynth(const Call& call) {
+    fluid_synth_t* synth = made_.synth;
+    if (!synth || broken_) return false;
+    auto run = [&] { call(synth); };
+    if (dxrunguarded([](void* work) { (*static_cast<decltype(run)*>(work))(); }, &run)) return true;
+    if (!broken_.exchange(true)) {
+      failed_ = true;
+      std::fprintf(stderr, "dx: music is off: the synthesizer failed (out of memory)\n");
+    }
+    return false;
   }
 
   // The prepared synthesizer (started now when none is being made), waiting for it at most
@@ -552,7 +586,8 @@ class FluidOutput final : public MidiOutput {
   Synth made_;
   SDL_AudioDeviceID device_ = 0;
   bool audioInitialised_ = false;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};  // also set by the player or audio thread
+  std::atomic<bool> broken_{false};  // a call into the synthesizer faulted
   MidiLongDone done_ = nullptr;
   std::shared_ptr<Preparation> preparation_;
 };

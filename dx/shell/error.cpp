@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <system_error>
 
 #include "dx/core/state.h"
 #include "dx/shell/shell.h"
@@ -35,6 +36,11 @@ bool headless() {
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(1);  // no further clean-up runs: the library is already torn down
+}
+
+[[noreturn]] void outOfMemory() {
+  dxshowerrorbox(defaultMessage);
+  endNow();
 }
 
 }  // namespace
@@ -101,13 +107,17 @@ void dxonterminate() {
   }
   if (exitRequested) std::exit(exitCode);
   // Some other exception escaped: no box, but say what it was for whoever reads stderr. Memory
-  // running out is the library's own error without a text of its own.
+  // running out (no room for an object, or for a thread) is the library's own error without a
+  // text of its own.
   if (std::exception_ptr escaped = std::current_exception()) {
     try {
       std::rethrow_exception(escaped);
     } catch (const std::bad_alloc&) {
-      dxshowerrorbox(defaultMessage);
-      endNow();
+      outOfMemory();
+    } catch (const std::system_error& e) {
+      if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory)
+        outOfMemory();
+      std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
     } catch (...) {

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -738,6 +739,20 @@ TEST(ShellEnding, RunningOutOfMemoryShowsApplicationErrorAndExitsOne) {
                 throw std::bad_alloc();
               }),
               testing::ExitedWithCode(1), "Vardelin: Application Error\\.");
+  // No room for a thread's stack.
+  EXPECT_EXIT(endThroughTerminate([] {
+                dxtestmode();
+                dxinit("Vardelin", 640, 480, 32, false);
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+              }),
+              testing::ExitedWithCode(1), "Vardelin: Application Error\\.");
+  // Any other escaped exception still ends silently, its text on standard error only.
+  EXPECT_EXIT(endThroughTerminate([] {
+                dxtestmode();
+                dxinit("Vardelin", 640, 480, 32, false);
+                throw std::system_error(std::make_error_code(std::errc::permission_denied));
+              }),
+              testing::ExitedWithCode(1), testing::Not(testing::HasSubstr("Application Error")));
 }
 
 // SIGINT and SIGTERM: the next pump ends the program as a close request does; when nothing can
