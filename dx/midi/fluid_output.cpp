@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dx/midi/fault_guard.h"
@@ -296,6 +297,16 @@ struct Synth {
   fluid_synth_t* synth = nullptr;
   std::unique_ptr<HeldSoundFont> font;  // after the synthesizer, which reads it until deleted
   std::string why;
+
+  Synth() = default;
+  Synth(Synth&& other) noexcept { *this = std::move(other); }
+  Synth& operator=(Synth&& other) noexcept {  // one owner at a time
+    settings = std::exchange(other.settings, nullptr);
+    synth = std::exchange(other.synth, nullptr);
+    font = std::move(other.font);
+    why = std::move(other.why);
+    return *this;
+  }
 
   void release() {
     if (synth) delete_fluid_synth(synth);

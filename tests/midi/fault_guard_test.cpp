@@ -1,22 +1,27 @@
 // The fault guard: a fault inside a guarded call returns false and leaves the thread working;
 // a fault anywhere else still ends the process.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <csignal>
-#include <cstdint>
 #include <thread>
 
 #include "dx/midi/fault_guard.h"
 
 namespace {
 
-volatile uintptr_t nowhere = 0;  // a null the compiler cannot see
+// A page that faults on any access, as memory FluidSynth never got would.
+volatile int* const nowhere = [] {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return static_cast<volatile int*>(page == MAP_FAILED ? nullptr : page);
+}();
 
-void readNowhere(void* out) { *static_cast<int*>(out) = *reinterpret_cast<volatile int*>(nowhere); }
+void readNowhere(void* out) { *static_cast<int*>(out) = *nowhere; }
 void writeSeven(void* out) { *static_cast<int*>(out) = 7; }
 void guardInside(void* out) { *static_cast<bool*>(out) = dx::dxrunguarded(readNowhere, nullptr); }
 
 TEST(FaultGuard, AFaultInsideEndsOnlyTheGuardedCall) {
+  ASSERT_NE(nowhere, nullptr);
   int value = 0;
   EXPECT_FALSE(dx::dxrunguarded(readNowhere, &value));
   EXPECT_TRUE(dx::dxrunguarded(writeSeven, &value));  // the thread goes on, guard and all

@@ -218,7 +218,8 @@ fi
 # Environments: case | set-up run in the case folder (- none; no "|" in it) | environment,
 # VAR=value words | wrapper command (- none) | status | standard error, lines joined by "\n".
 # "@" stands for the case folder. An open that stalls is made by strace, holding every open of
-# that path 5 s.
+# that path 30 s: far longer than the start-up before the first song, so the music is off
+# whatever the machine's speed; the run ends when strace lets the held thread go.
 helper_runs() {  # helper_runs NAME COMMAND...: the helper program the cases need works here
   if ! "${@:2}" >/dev/null 2>&1; then
     echo "FAIL: $1 does not run here; the cases that need it cannot be tried"
@@ -239,7 +240,7 @@ if [ "$part" = environment ] && helper_runs strace strace -f -qq -o /dev/null tr
   done <<'EOF'
 the SoundFont is a pipe|mkfifo pipe.sf2|VARDELIN_SOUNDFONT=@/pipe.sf2|-|0|dx: music is off: the SoundFont @/pipe.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a regular file)
 the SoundFont is a folder|mkdir folder.sf2|VARDELIN_SOUNDFONT=@/folder.sf2|-|0|dx: music is off: the SoundFont @/folder.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a regular file)
-the SoundFont's open stalls|echo x >slow.sf2|VARDELIN_SOUNDFONT=@/slow.sf2|strace -f -qq -o /dev/null --seccomp-bpf -e trace=openat -e inject=openat:delay_enter=5000000 -P @/slow.sf2|0|dx: music is off: the SoundFont @/slow.sf2 does not load within 2 seconds
+the SoundFont's open stalls|echo x >slow.sf2|VARDELIN_SOUNDFONT=@/slow.sf2|strace -f -qq -o /dev/null --seccomp-bpf -e trace=openat -e inject=openat:delay_enter=30000000 -P @/slow.sf2|0|dx: music is off: the SoundFont @/slow.sf2 does not load within 2 seconds
 the SoundFont is text|printf 'text %.0s' $(seq 1000) >text.sf2|VARDELIN_SOUNDFONT=@/text.sf2|-|0|dx: music is off: the SoundFont @/text.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a SoundFont)
 the SoundFont is damaged inside|{ printf 'RIFF\377\377\0\0sfbk'; printf 'junk%.0s' $(seq 1250); } >broken.sf2|VARDELIN_SOUNDFONT=@/broken.sf2|-|0|dx: music is off: the SoundFont @/broken.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (damaged)
 no audio device|-|SDL_AUDIODRIVER=no-such-driver|-|0|dx: music is off: no audio device (Audio target 'no-such-driver' not available)
