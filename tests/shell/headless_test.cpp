@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -731,42 +732,47 @@ TEST(ShellEnding, FatalWithoutFormatEndsSilently) {
               "a\\.flr の形式");
 }
 
+// The library started headless, as the death tests' children start it.
+void startHeadless() {
+  dxtestmode();
+  dxinit("Vardelin", 640, 480, 32, false);
+}
+
+int caseNumber = 0;  // set before each death test: its child runs the test again up to there
+
 TEST(ShellEnding, RunningOutOfMemoryShowsApplicationErrorAndExitsOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(endThroughTerminate([] {
-                dxtestmode();
-                dxinit("Vardelin", 640, 480, 32, false);
-                throw std::bad_alloc();
-              }),
-              testing::ExitedWithCode(1), "Vardelin: Application Error\\.");
-  // No room for a thread's stack.
-  EXPECT_EXIT(endThroughTerminate([] {
-                dxtestmode();
-                dxinit("Vardelin", 640, 480, 32, false);
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-              }),
-              testing::ExitedWithCode(1), "Vardelin: Application Error\\.");
-  // Any other escaped exception still ends silently, its text on standard error only.
-  EXPECT_EXIT(endThroughTerminate([] {
-                dxtestmode();
-                dxinit("Vardelin", 640, 480, 32, false);
-                throw std::system_error(std::make_error_code(std::errc::permission_denied));
-              }),
-              testing::ExitedWithCode(1), testing::Not(testing::HasSubstr("Application Error")));
+  // No room for an object or for a thread's stack: the box's default text. Any other escaped
+  // exception still ends silently, its text on standard error only.
+  const std::function<void()> throwers[] = {
+      [] { throw std::bad_alloc(); },
+      [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+      [] { throw std::system_error(std::make_error_code(std::errc::permission_denied)); },
+  };
+  static const std::function<void()>* thrower = nullptr;
+  for (caseNumber = 0; caseNumber < 3; ++caseNumber) {
+    thrower = &throwers[caseNumber];
+    using Said = testing::Matcher<const std::string&>;
+    const Said said = caseNumber < 2 ? Said(testing::ContainsRegex("Vardelin: Application Error\\."))
+                                     : Said(testing::Not(testing::HasSubstr("Application Error")));
+    EXPECT_EXIT(endThroughTerminate([] {
+                  startHeadless();
+                  (*thrower)();
+                }),
+                testing::ExitedWithCode(1), said)
+        << caseNumber;
+  }
 }
 
 // SIGINT and SIGTERM: the next pump ends the program as a close request does; when nothing can
 // react (video down, a second signal, a loop that does not pump), the process ends by the signal.
-int quitSignal = 0;  // set before each death test: its child runs the test again up to there
-
 TEST(ShellEnding, AQuitSignalEndsAtTheNextPumpAsACloseDoes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int signal : {SIGINT, SIGTERM}) {
-    quitSignal = signal;
+    caseNumber = signal;
     EXPECT_EXIT(endThroughTerminate([] {
-                  dxtestmode();
-                  dxinit("Vardelin", 640, 480, 32, false);
-                  std::raise(quitSignal);
+                  startHeadless();
+                  std::raise(caseNumber);
                   for (;;) dxpoll();
                 }),
                 testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("Vardelin")))
@@ -778,31 +784,25 @@ TEST(ShellEnding, AQuitSignalNobodyCanAnswerEndsTheProcessByTheSignal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* name;
-    void (*run)();
+    bool tornDown;
+    int signals;
   };
   const Case cases[] = {
-      {"after the tear-down", [] {
-         dxtestmode();
-         dxinit("Vardelin", 640, 480, 32, false);
-         dxterm();
-         std::raise(SIGTERM);
-         std::_Exit(0);
-       }},
-      {"a second signal before the pump", [] {
-         dxtestmode();
-         dxinit("Vardelin", 640, 480, 32, false);
-         std::raise(SIGTERM);
-         std::raise(SIGTERM);
-         std::_Exit(0);
-       }},
-      {"a loop that never pumps (two seconds)", [] {
-         dxtestmode();
-         dxinit("Vardelin", 640, 480, 32, false);
-         std::raise(SIGTERM);
-         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
-       }},
+      {"after the tear-down: at once", true, 1},
+      {"a second signal: at once", false, 2},
+      {"a loop that never pumps: two seconds later", false, 1},
   };
-  for (const Case& c : cases) EXPECT_EXIT(c.run(), testing::KilledBySignal(SIGTERM), "") << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          startHeadless();
+          if (c.tornDown) dxterm();
+          for (int i = 0; i < c.signals; ++i) std::raise(SIGTERM);
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // no pump
+        },
+        testing::KilledBySignal(SIGTERM), "")
+        << c.name;
+  }
 }
 
 // ---- environment settings ----
