@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -828,7 +829,11 @@ TEST(ShellKnobs, OnlyTheListedValuesCountAndAnyOtherIsSaidOnce) {
     EXPECT_EQ(dxstate.dxdesktopbpp, c.desktop) << "DX_DESKTOP_BPP=" << c.depth;
     dxterm();
   }
-  const std::string said = testing::internal::GetCapturedStderr();
+  // The library's own lines (a display library may add its own).
+  std::string said;
+  std::istringstream lines(testing::internal::GetCapturedStderr());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("dx: ", 0) == 0) said += line + "\n";
   unsetenv("DX_WINDOWED");
   unsetenv("DX_DESKTOP_BPP");
   dxtestmodeoff();
