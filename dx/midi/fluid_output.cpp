@@ -133,9 +133,10 @@ class HeldSoundFont {
   static const HeldSoundFont* fromName(const char* name) {
     if (!name || std::strncmp(name, namePrefix, std::strlen(namePrefix)) != 0) return nullptr;
     const unsigned long id = std::strtoul(name + std::strlen(namePrefix), nullptr, 10);
-    std::lock_guard guard(registryLock);
-    const auto found = registry.find(id);
-    return found == registry.end() ? nullptr : found->second;
+    Registry& open = registry();
+    std::lock_guard guard(open.lock);
+    const auto found = open.files.find(id);
+    return found == open.files.end() ? nullptr : found->second;
   }
 
   // Exactly count bytes at offset, inside the size the file had when it was opened.
@@ -183,18 +184,28 @@ class HeldSoundFont {
   }
 
   static constexpr const char* namePrefix = "/dev/null/soundfont-";
-  static inline std::mutex registryLock;
-  static inline std::map<unsigned long, const HeldSoundFont*> registry;
-  static inline unsigned long lastId = 0;
 
+  // The held files by name. Never destroyed: a loading thread left to finish may close its file
+  // while the process ends.
+  struct Registry {
+    std::mutex lock;
+    std::map<unsigned long, const HeldSoundFont*> files;
+    unsigned long lastId = 0;
+  };
+  static Registry& registry() {
+    static Registry* const open = new Registry;
+    return *open;
+  }
   static unsigned long enter(const HeldSoundFont* file) {
-    std::lock_guard guard(registryLock);
-    registry[++lastId] = file;
-    return lastId;
+    Registry& open = registry();
+    std::lock_guard guard(open.lock);
+    open.files[++open.lastId] = file;
+    return open.lastId;
   }
   static void leave(unsigned long id) {
-    std::lock_guard guard(registryLock);
-    registry.erase(id);
+    Registry& open = registry();
+    std::lock_guard guard(open.lock);
+    open.files.erase(id);
   }
 
   int fd_ = -1;
