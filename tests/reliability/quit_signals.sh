@@ -19,15 +19,15 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 
-need() {  # need PROGRAM: the helper program runs here, or the test fails saying so
-  if ! command -v "$1" >/dev/null; then
-    echo "FAIL: $1 is not installed; the cases that need it cannot be tried"
+need() {  # need COMMAND...: the helper program runs here, or the test fails saying so
+  if ! "$@" >/dev/null 2>&1; then
+    echo "FAIL: $1 does not run here; the cases that need it cannot be tried"
     exit 1
   fi
 }
-need python3
-need Xvfb
-need xdotool
+need python3 -c pass
+need xdotool version
+command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }  # started below, or the test says so
 
 # until SECONDS COMMAND...: true once the command succeeds, false when the time is up.
 until_true() {
