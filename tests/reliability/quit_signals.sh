@@ -26,7 +26,7 @@ need() {  # need COMMAND...: the helper program runs here, or the test fails say
   fi
 }
 need python3 -c pass
-need xdotool version
+need xdotool --version
 command -v Xvfb >/dev/null || { echo "FAIL: Xvfb is not installed"; exit 1; }  # started below, or the test says so
 
 # until SECONDS COMMAND...: true once the command succeeds, false when the time is up.
