@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,9 +63,11 @@ void drawMenuText() {
   dxtext(2, 2, "Vardelin", 0xFFFFFF);
 }
 
+// Each case runs in a child forked from the test (not a fresh run of it): the folder and what the
+// test did to it are the child's too, and fontconfig starts there, on the sandbox only.
 class FontFallbackDeathTest : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
   FontSandbox sandbox;
 };
 
@@ -73,7 +76,9 @@ TEST_F(FontFallbackDeathTest, AFaceWhoseFileCannotBeOpenedGivesWayToTheNextFaceO
   sandbox.add(gothicFile);
   sandbox.add(serifFile);
   // fontconfig's cache is made with both faces whole; then the game's face is emptied in place,
-  // which leaves the folder (and so the cache) as it was.
+  // which leaves the folder (and so the cache) as it was. fontconfig distrusts a cache of a
+  // folder changed in the same second, so the folder is dated an hour back.
+  fs::last_write_time(sandbox.fonts(), fs::file_time_type::clock::now() - std::chrono::hours(1));
   EXPECT_EXIT(
       {
         sandbox.use();
