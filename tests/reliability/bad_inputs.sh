@@ -106,7 +106,7 @@ run() {
   shift 3
   set +e
   (cd "$here" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/${script:-script.txt}" \
-     XDG_DATA_HOME="$here/data" "${case_env[@]}" timeout 120 "${wrapper[@]}" ./vardelin "$@" \
+     XDG_DATA_HOME="$here/data" "${case_env[@]}" timeout -k 10 120 "${wrapper[@]}" ./vardelin "$@" \
      >"$here/out.txt" 2>"$here/err.txt")
   local status=$?
   set -e
@@ -277,7 +277,7 @@ EOF
     wrapper=(prlimit --as=$((megabytes * 1048576)))
     set +e
     (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/songs.txt" XDG_DATA_HOME="$here/data" \
-       timeout 120 "${wrapper[@]}" ./vardelin >"$here/out.txt" 2>"$here/err.txt")
+       timeout -k 10 120 "${wrapper[@]}" ./vardelin >"$here/out.txt" 2>"$here/err.txt")
     status=$?
     set -e
     unknown=$(grep -v -e '^dx: music is off: ' -e "^$caption: Application Error\.\$" "$here/err.txt" || true)
