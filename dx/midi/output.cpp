@@ -40,9 +40,7 @@ uint64_t monotonicNs() {
 
 MidiOutput& dxmidioutput() { return currentOutput ? *currentOutput : dxfluidoutput(); }
 void dxsetmidioutput(MidiOutput* output) { currentOutput = output; }
-void dxmidiprepare() {
-  if (!currentOutput) dxfluidprepare();
-}
+void dxmidiprepare() { dxmidioutput().prepare(); }
 
 MidiClock& dxmidirealclock() { return realClock; }
 MidiClock& dxmidiclock() { return *currentClock; }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -33,14 +34,20 @@ class MidiOutput {
   // Milliseconds the device wants after a reset message and after opening before the next
   // message; a software synthesizer takes everything at once and wants none.
   virtual uint32_t settleMs() const { return 100; }
+  // Gets ready for the next open in the background (the synthesizer starts loading its
+  // SoundFont); until that open, later calls do nothing.
+  virtual void prepare() {}
 };
 
-// The software synthesizer (FluidSynth rendered in SDL's audio callback).
+// The software synthesizer (FluidSynth rendered in SDL's audio callback), one for the process.
+// Its open waits at most two seconds for the SoundFont to load; once an open has failed (no
+// SoundFont, no audio device, too slow), later opens fail at once and say nothing more.
 MidiOutput& dxfluidoutput();
-// Starts making the synthesizer and loading its SoundFont on a thread of its own, so that the
-// first open of dxfluidoutput() finds them ready (it waits for them if they are not yet).
-// Once per run; later calls do nothing.
+// Starts making that synthesizer and loading its SoundFont on a thread of its own, so that the
+// first open finds them ready.
 void dxfluidprepare();
+// A synthesizer output of its own, as dxfluidoutput() is at the start of a run (tests).
+std::unique_ptr<MidiOutput> dxnewfluidoutput();
 // The output the sequencer uses: the synthesizer unless another was installed. Install only
 // while no music plays; null restores the synthesizer. Not owned.
 MidiOutput& dxmidioutput();

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <system_error>
 
 #include "dx/core/state.h"
 #include "dx/core/translate.h"
@@ -23,6 +25,7 @@ bool exitRequested = false;
 int exitCode = 0;
 
 constexpr size_t messageLimit = 1000;  // bytes, terminator included
+constexpr const char* defaultMessage = DX_N("Application Error.");
 
 bool headless() {
   if (dxintestmode()) return true;
@@ -72,10 +75,15 @@ class Utf8Environment {
   bool hadall_ = false, set_ = false;
 };
 
+[[noreturn]] void outOfMemory() {
+  dxshowerrorbox(defaultMessage);
+  endNow();
+}
+
 }  // namespace
 
 std::string dxformatmessage(const char* format, va_list args) {
-  if (!format) return dxtr("Application Error.");
+  if (!format) return dxtr(defaultMessage);
   char text[messageLimit];
   // The catalogue's form of a message keeps the same conversions (checked when it is built).
   const int length = std::vsnprintf(text, sizeof text, dxtr(format), args);
@@ -137,10 +145,18 @@ void dxonterminate() {
     endNow();
   }
   if (exitRequested) std::exit(exitCode);
-  // Some other exception escaped: no box, but say what it was for whoever reads stderr.
+  // Some other exception escaped: no box, but say what it was for whoever reads stderr. Memory
+  // running out (no room for an object, or for a thread) is the library's own error without a
+  // text of its own.
   if (std::exception_ptr escaped = std::current_exception()) {
     try {
       std::rethrow_exception(escaped);
+    } catch (const std::bad_alloc&) {
+      outOfMemory();
+    } catch (const std::system_error& e) {
+      if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory)
+        outOfMemory();
+      std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
     } catch (...) {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -24,7 +24,9 @@
 #include "dx/shell/folder.h"
 #include "dx/shell/input.h"
 #include "dx/shell/keymap.h"
+#include "dx/shell/knobs.h"
 #include "dx/shell/platform.h"
+#include "dx/shell/signals.h"
 #include "dx/shell/testmode.h"
 #include "dx/shell/x11.h"
 #include "dx/text/text.h"
@@ -61,13 +63,37 @@ void firstStart() {
   std::atexit(dxonexit);
   std::signal(SIGABRT, abortHandler);
   std::set_terminate(dxonterminate);
+  // SDL's own handlers only queue a quit event, which nobody reads while a call into the
+  // window system hangs; ours also end the process when the program does not end in time.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  dxcatchquitsignals();
   setProgramFolder();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
-bool environmentFlag(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value && std::strcmp(value, "0") != 0;
+// A setting that cannot be read is said once on standard error and then ignored.
+void ignoredKnob(bool& said, const char* name, const char* value, const char* accepted) {
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "dx: %s=\"%s\" is ignored (use %s)\n", name, value, accepted);
+}
+
+// DX_WINDOWED: a window instead of full screen.
+bool windowedKnob() {
+  static bool said = false;
+  const char* value = std::getenv("DX_WINDOWED");
+  const KnobSwitch knob = dxreadswitch(value);
+  if (knob == KnobSwitch::invalid) ignoredKnob(said, "DX_WINDOWED", value, "1 or 0, yes or no, true or false");
+  return knob == KnobSwitch::on;
+}
+
+// DX_DESKTOP_BPP: the desktop depth to report, 0 when not set (or not understood).
+int desktopDepthKnob() {
+  static bool said = false;
+  const char* value = std::getenv("DX_DESKTOP_BPP");
+  const int depth = dxreaddepth(value);
+  if (depth < 0) ignoredKnob(said, "DX_DESKTOP_BPP", value, "8, 15, 16, 24 or 32");
+  return depth > 0 ? depth : 0;
 }
 
 // The icon from the bitmap resource "ICON_MAIN", when the program carries one.
@@ -109,6 +135,7 @@ void startVideo() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) dxerror("ウィンドウを登録できません。");
   dxplatform.videoup = true;
   if (unseenDriverNotAskedFor()) dxerror("ウィンドウを登録できません。");
+  dxsetpumpalive(true);
   if (SDL_GetNumRenderDrivers() <= 0) dxerror("DirectDraw が使えません。");
 }
 
@@ -136,6 +163,7 @@ void forgetWindowSystem() {
   dxplatform.windowsurface = nullptr;
   dxplatform.window = nullptr;
   dxplatform.videoup = false;
+  dxsetpumpalive(false);
   dxstate.dxwindow = nullptr;
   dxstate.dxquit = true;
 }
@@ -144,10 +172,7 @@ void forgetWindowSystem() {
 
 int dxmeasuredesktopbpp() {
   if (const int forced = dxtestdesktopbpp()) return forced;
-  if (const char* knob = std::getenv("DX_DESKTOP_BPP")) {
-    const int value = std::atoi(knob);
-    if (value == 8 || value == 15 || value == 16 || value == 24 || value == 32) return value;
-  }
+  if (const int knob = desktopDepthKnob()) return knob;
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
   // X11 "depth 24" with 32-bit pixels counts as 32; a 5-5-5 desktop reports 15.
@@ -173,7 +198,7 @@ bool dxinit(const char* caption, int width, int height, int bpp, bool fullscreen
     dxerror("色数の設定が正しくありません。");
   }
 
-  if (environmentFlag("DX_WINDOWED")) fullscreen = false;
+  if (windowedKnob()) fullscreen = false;
   dxstate.dxwidth = width;
   dxstate.dxheight = height;
   dxstate.dxbpp = depth;
@@ -215,6 +240,7 @@ void dxterm() {
   }
   dxclosefont();
   if (dxplatform.videoup) {
+    dxsetpumpalive(false);
     dxreleasecursors();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     dxplatform.videoup = false;
@@ -478,6 +504,7 @@ void translate(const SDL_Event& e) {
 // Reads the queue until it is empty, a quit arrives or the 100 ms reading deadline passes.
 void readEvents() {
   const uint32_t deadline = dxtimems() + 100;
+  if (dxquitsignalled()) dxstate.dxquit = true;  // SIGINT or SIGTERM: as a close request
   if (dxintestmode()) dxtestdeliver();
   if (!dxplatform.videoup) return;
   SDL_Event e;
@@ -493,7 +520,9 @@ void waitWhileMinimised() {
     if (!dxtestwaitminimised()) dxplatform.minimised = false;  // nothing left to restore it
     return;
   }
-  SDL_WaitEvent(nullptr);
+  // A signal does not end SDL's wait: a quit signal is looked for a few times a second.
+  while (SDL_WaitEventTimeout(nullptr, 250) == 0)
+    if (dxquitsignalled()) return;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -204,6 +205,35 @@ void forgetFonts() {
   recentFonts.clear();
 }
 
+// When fontconfig's best face for the request cannot be opened (a font file changed or removed
+// since fontconfig's cache was made): the first face it sorts next that opens.
+void openOfferedFace(Font& font) {
+  FcResult result;
+  FcFontSet* offered = FcFontSort(nullptr, font.pattern, FcFalse, nullptr, &result);
+  if (!offered) return;
+  for (int i = 0; i < offered->nfont && !font.primary; ++i) {
+    FcPattern* full = FcFontRenderPrepare(nullptr, font.pattern, offered->fonts[i]);
+    if (!full) continue;
+    font.primary = openFace(full, font.request);
+    FcChar8* file = nullptr;
+    if (font.primary && FcPatternGetString(full, FC_FILE, 0, &file) == FcResultMatch)
+      font.file = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(full);
+  }
+  FcFontSetDestroy(offered);
+}
+
+// Said once a run: without a face no text can be drawn.
+void sayNoFont(const char* asked, const char* looked) {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  if (std::strcmp(asked, looked) == 0)
+    std::fprintf(stderr, "dx: no font found for \"%s\", nor any other face: text is not drawn\n", asked);
+  else
+    std::fprintf(stderr, "dx: no font found for \"%s\" (%s), nor any other face: text is not drawn\n", asked, looked);
+}
+
 // fontconfig keeps its configuration for the process; it is handed back at exit (after the
 // font), so that nothing of it is left over.
 void useFontconfig() {
@@ -246,26 +276,29 @@ void dxfont(const char* face, int height, int width, bool bold, bool italic, boo
   useFontconfig();
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(dxsubstituteface(face)));
+  const char* looked = dxsubstituteface(face);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(looked));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_ANTIALIAS, antialiased ? FcTrue : FcFalse);
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (!match) {
-    FcPatternDestroy(pattern);
-    return;
-  }
   auto font = std::make_unique<Font>();
   font->request = request;
   font->pattern = pattern;
-  font->primary = openFace(match, request);
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) font->file = reinterpret_cast<const char*>(file);
-  FcPatternDestroy(match);
-  if (!font->primary) return;  // the current font stays
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    font->primary = openFace(match, request);
+    FcChar8* file = nullptr;
+    if (font->primary && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+      font->file = reinterpret_cast<const char*>(file);
+    FcPatternDestroy(match);
+  }
+  if (!font->primary) openOfferedFace(*font);
+  if (!font->primary) {
+    sayNoFont(face ? face : "", looked);
+    return;  // the current font stays
+  }
 
   int ascentUnits = 0, cellUnitsTotal = 0;
   cellUnits(font->primary->face, ascentUnits, cellUnitsTotal);

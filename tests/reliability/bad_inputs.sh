@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Damaged and hostile input through the real program, headless: floor-set files on the command
 # line, pictures and songs dropped next to the program, hostile places for the progress record,
-# and no display to show the game on. Each case runs a copy of the program in a folder of its
-# own (the program's folder is its current directory) on the virtual clock with a short key
-# script, and must end with its exit status and exactly its standard error: one message line,
-# or nothing at all.
-#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|display|record_keys|record_files
+# hostile environments (SoundFonts, audio, fonts, settings, memory limits) and no display to
+# show the game on. Each case runs a copy of the program in a folder of its own (the program's
+# folder is its current directory) on the virtual clock with a short key script, and must end
+# with its exit status and exactly its standard error: its message lines, or nothing at all.
+#   bad_inputs.sh VARDELIN SONG.mid floors|dropped|display|record_keys|record_files|environment|memory
 set -euo pipefail
 vardelin=$1 song=$2 part=$3
 case $part in
-  floors | dropped | display | record_keys | record_files) ;;
+  floors | dropped | display | record_keys | record_files | environment | memory) ;;
   *) echo "unknown part: $part"; exit 2 ;;
 esac
 caption='Vardelin ～ The Vardelin'
@@ -27,6 +27,19 @@ cat >"$work/script.txt" <<'EOF'
 EOF
 # Return only: a set without floors must end by itself ("start" climbs past its last floor).
 head -n 2 "$work/script.txt" >"$work/return_only.txt"
+# Past the title, into the climb and onto the first floor, then F2: three songs start.
+cat >"$work/songs.txt" <<'EOF'
+1500 keydown 0x1C
+1550 keyup 0x1C
+4000 keydown 0x1C
+4050 keyup 0x1C
+8000 keydown 0x1C
+8050 keyup 0x1C
+12000 keydown 0x1C
+12050 keyup 0x1C
+16000 keydown 0x3C
+16100 keyup 0x3C
+EOF
 
 # The fixtures, built byte by byte.
 python3 - "$work/fixtures" "$song" <<'EOF'
@@ -98,6 +111,7 @@ fixtures=$work/fixtures
 failures=0
 display=(SDL_VIDEODRIVER=dummy)  # how a case's run finds (or misses) a display
 launch=()
+case_env=() wrapper=()
 
 # run CASE EXPECTED_STATUS EXPECTED_STDERR ARGS... : one run in a fresh folder (set up by the
 # case's own step beforehand in $here).
@@ -105,16 +119,19 @@ run() {
   local name=$1 want_status=$2 want_err=$3
   shift 3
   set +e
-  # display: how the run finds (or misses) a display; launch: what the program runs under
-  # (another user, a changed environment); mask: the umask.
+  # display: how the run finds (or misses) a display; case_env: the case's own variables;
+  # wrapper: a tracer around the run; launch: what the program runs under (another user, a
+  # changed environment); mask: the umask.
   (cd "$here" && if [ -n "${mask:-}" ]; then umask "$mask"; fi &&
      env "${display[@]}" SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/${script:-script.txt}" \
-     XDG_DATA_HOME="$here/data" timeout 120 "${launch[@]}" "${program:-./vardelin}" "$@" \
+     XDG_DATA_HOME="$here/data" "${case_env[@]}" timeout -k 10 120 "${wrapper[@]}" \
+     "${launch[@]}" "${program:-./vardelin}" "$@" \
      >"$here/out.txt" 2>"$here/err.txt")
   local status=$?
   set -e
   local err out
-  err=$(cat "$here/err.txt")
+  # A tracer's own remarks are not the program's.
+  err=$(grep -v '^strace: ' "$here/err.txt" || true)
   out=$(cat "$here/out.txt")
   if [ "$status" -ne "$want_status" ] || [ "$err" != "$want_err" ] || [ -n "$out" ]; then
     echo "FAIL $name: status $status (wanted $want_status)"
@@ -361,6 +378,84 @@ record_files|a link to nothing|linkmissing|sets/k.flr|0|$cant, it is a link to a
 record_files|a temporary file left by a killed save|stale|sets/k.flr|0|none|no_leftover
 record_files|a umask of 027|umask|sets/k.flr|0|none|mode_640
 ROWS
+fi
+
+# Environments: case | set-up run in the case folder (- none; no "|" in it) | environment,
+# VAR=value words | wrapper command (- none) | status | standard error, lines joined by "\n".
+# "@" stands for the case folder. An open that stalls is made by strace, holding every open of
+# that path 30 s: far longer than the start-up before the first song, so the music is off
+# whatever the machine's speed; the run ends when strace lets the held thread go.
+helper_runs() {  # helper_runs NAME COMMAND...: the helper program the cases need works here
+  if ! "${@:2}" >/dev/null 2>&1; then
+    echo "FAIL: $1 does not run here; the cases that need it cannot be tried"
+    failures=$((failures + 1))
+    return 1
+  fi
+}
+if [ "$part" = environment ] && helper_runs strace strace -f -qq -o /dev/null true; then
+  while IFS='|' read -r name setup environment wrap status message; do
+    [ -n "$name" ] || continue
+    fresh
+    [ "$setup" = - ] || (cd "$here" && eval "$setup") </dev/null >/dev/null
+    case_env=() wrapper=()
+    for word in $environment; do case_env+=("${word//@/$here}"); done
+    if [ "$wrap" != - ]; then for word in $wrap; do wrapper+=("${word//@/$here}"); done; fi
+    message=${message//@/$here}
+    script=songs.txt run "environment: $name" "$status" "$(printf '%b' "$message")"
+  done <<'EOF'
+the SoundFont is a pipe|mkfifo pipe.sf2|VARDELIN_SOUNDFONT=@/pipe.sf2|-|0|dx: music is off: the SoundFont @/pipe.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a regular file)
+the SoundFont is a folder|mkdir folder.sf2|VARDELIN_SOUNDFONT=@/folder.sf2|-|0|dx: music is off: the SoundFont @/folder.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a regular file)
+the SoundFont's open stalls|echo x >slow.sf2|VARDELIN_SOUNDFONT=@/slow.sf2|strace -f -qq -o /dev/null --seccomp-bpf -e trace=openat -e inject=openat:delay_enter=30000000 -P @/slow.sf2|0|dx: music is off: the SoundFont @/slow.sf2 does not load within 2 seconds
+the SoundFont is text|printf 'text %.0s' $(seq 1000) >text.sf2|VARDELIN_SOUNDFONT=@/text.sf2|-|0|dx: music is off: the SoundFont @/text.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a SoundFont)
+the SoundFont is damaged inside|{ printf 'RIFF\377\377\0\0sfbk'; printf 'junk%.0s' $(seq 1250); } >broken.sf2|VARDELIN_SOUNDFONT=@/broken.sf2|-|0|dx: music is off: the SoundFont @/broken.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (damaged)
+no audio device|-|SDL_AUDIODRIVER=no-such-driver|-|0|dx: music is off: no audio device (Audio target 'no-such-driver' not available)
+no fonts at all|printf '<fontconfig><cachedir>%s/fc</cachedir></fontconfig>\n' "$PWD" >fonts.conf|FONTCONFIG_FILE=@/fonts.conf|-|0|dx: no font found for "ＭＳ ゴシック" (IPAGothic), nor any other face: text is not drawn
+DX_WINDOWED that means nothing|-|DX_WINDOWED=maybe|-|0|dx: DX_WINDOWED="maybe" is ignored (use 1 or 0, yes or no, true or false)
+DX_WINDOWED=no is full screen, silently|-|DX_WINDOWED=no|-|0|
+DX_DESKTOP_BPP with letters after the depth|-|DX_DESKTOP_BPP=16abc|-|0|dx: DX_DESKTOP_BPP="16abc" is ignored (use 8, 15, 16, 24 or 32)
+both settings wrong, the SoundFont missing|-|DX_WINDOWED=2 DX_DESKTOP_BPP=4 VARDELIN_SOUNDFONT=@/none.sf2|-|0|dx: DX_DESKTOP_BPP="4" is ignored (use 8, 15, 16, 24 or 32)\ndx: DX_WINDOWED="2" is ignored (use 1 or 0, yes or no, true or false)\ndx: music is off: the SoundFont @/none.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (No such file or directory)
+EOF
+  case_env=() wrapper=()
+fi
+
+# Memory limits (not under the sanitizers, whose shadow memory needs far more address space).
+# A million floors under 200 MB: the error box's default text and status 1. Under 100 to 170
+# MB the program ends however memory allows, but never by a signal: status 0, the music off or
+# not; or status 1 with "Application Error.".
+if [ "$part" = memory ] && helper_runs prlimit prlimit --as=209715200 true; then
+  fresh
+  python3 - "$here/million.flr" <<'EOF'
+import struct, sys
+rows = [[1 if x in (0, 19) or y in (0, 13) else 0 for x in range(20)] for y in range(14)]
+rows[6][10], rows[4][13], rows[5][5] = 255, 3, 2
+floor = bytes(v for row in rows for v in row)
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'Vardelin\r\n\x1a\x00' + b'\0' * 108 + struct.pack('<ii', 1, 1000000))
+    for _ in range(100):
+        f.write(floor * 10000)
+EOF
+  wrapper=(prlimit --as=209715200)
+  run "a million floors under 200 MB" 1 "$caption: Application Error." million.flr
+  rm -f "$here/million.flr"
+  for megabytes in 100 110 120 130 140 150 160 170; do
+    fresh
+    wrapper=(prlimit --as=$((megabytes * 1048576)))
+    set +e
+    (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/songs.txt" XDG_DATA_HOME="$here/data" \
+       timeout -k 10 120 "${wrapper[@]}" ./vardelin >"$here/out.txt" 2>"$here/err.txt")
+    status=$?
+    set -e
+    unknown=$(grep -v -e '^dx: music is off: ' -e "^$caption: Application Error\.\$" "$here/err.txt" || true)
+    if { [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && grep -q 'Application Error\.' "$here/err.txt"; }; } &&
+       [ -z "$unknown" ]; then
+      echo "ok   under $megabytes MB: status $status"
+    else
+      echo "FAIL under $megabytes MB: status $status"
+      sed 's/^/  stderr: /' "$here/err.txt"
+      failures=$((failures + 1))
+    fi
+  done
+  wrapper=()
 fi
 
 if [ "$failures" -ne 0 ]; then

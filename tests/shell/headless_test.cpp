@@ -7,7 +7,12 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -920,6 +925,116 @@ TEST(ShellEnding, FatalWithoutFormatEndsSilently) {
   EXPECT_EXIT(dxfatal(nullptr), testing::ExitedWithCode(1), testing::Not(testing::HasSubstr(":")));
   EXPECT_EXIT(dxfatal("%s の形式が正しくありません。", "a.flr"), testing::ExitedWithCode(1),
               "a\\.flr の形式");
+}
+
+// The library started headless, as the death tests' children start it.
+void startHeadless() {
+  dxtestmode();
+  dxinit("Vardelin", 640, 480, 32, false);
+}
+
+int caseNumber = 0;  // set before each death test: its child runs the test again up to there
+
+TEST(ShellEnding, RunningOutOfMemoryShowsApplicationErrorAndExitsOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // No room for an object or for a thread's stack: the box's default text. Any other escaped
+  // exception still ends silently, its text on standard error only.
+  const std::function<void()> throwers[] = {
+      [] { throw std::bad_alloc(); },
+      [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+      [] { throw std::system_error(std::make_error_code(std::errc::permission_denied)); },
+  };
+  static const std::function<void()>* thrower = nullptr;
+  for (caseNumber = 0; caseNumber < 3; ++caseNumber) {
+    thrower = &throwers[caseNumber];
+    using Said = testing::Matcher<const std::string&>;
+    const Said said = caseNumber < 2 ? Said(testing::ContainsRegex("Vardelin: Application Error\\."))
+                                     : Said(testing::Not(testing::HasSubstr("Application Error")));
+    EXPECT_EXIT(endThroughTerminate([] {
+                  startHeadless();
+                  (*thrower)();
+                }),
+                testing::ExitedWithCode(1), said)
+        << caseNumber;
+  }
+}
+
+// SIGINT and SIGTERM: the next pump ends the program as a close request does; when nothing can
+// react (video down, a second signal, a loop that does not pump), the process ends by the signal.
+TEST(ShellEnding, AQuitSignalEndsAtTheNextPumpAsACloseDoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int signal : {SIGINT, SIGTERM}) {
+    caseNumber = signal;
+    EXPECT_EXIT(endThroughTerminate([] {
+                  startHeadless();
+                  std::raise(caseNumber);
+                  for (;;) dxpoll();
+                }),
+                testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("Vardelin")))
+        << signal;
+  }
+}
+
+TEST(ShellEnding, AQuitSignalNobodyCanAnswerEndsTheProcessByTheSignal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool tornDown;
+    int signals;
+  };
+  const Case cases[] = {
+      {"after the tear-down: at once", true, 1},
+      {"a second signal: at once", false, 2},
+      {"a loop that never pumps: two seconds later", false, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          startHeadless();
+          if (c.tornDown) dxterm();
+          for (int i = 0; i < c.signals; ++i) std::raise(SIGTERM);
+          for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));  // no pump
+        },
+        testing::KilledBySignal(SIGTERM), "")
+        << c.name;
+  }
+}
+
+// ---- environment settings ----
+
+TEST(ShellKnobs, OnlyTheListedValuesCountAndAnyOtherIsSaidOnce) {
+  dxtestmode();  // the desktop depth is the knob's, else the dummy driver's (32)
+  struct Case {
+    const char* windowed;
+    const char* depth;
+    bool fullscreen;
+    int desktop;
+  };
+  const Case cases[] = {
+      {"1", "16", false, 16},  {"yes", "8", false, 8},    {"no", "24", true, 24}, {"0", "32", true, 32},
+      {"false", "15", true, 15}, {"maybe", "16abc", true, 32}, {"", "", true, 32}, {"nope", "x", true, 32},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    setenv("DX_WINDOWED", c.windowed, 1);
+    setenv("DX_DESKTOP_BPP", c.depth, 1);
+    ASSERT_TRUE(dxinit("Vardelin", 640, 480, 16, true));
+    EXPECT_EQ(dxstate.dxfullscreen, c.fullscreen) << "DX_WINDOWED=" << c.windowed;
+    EXPECT_EQ(dxstate.dxdesktopbpp, c.desktop) << "DX_DESKTOP_BPP=" << c.depth;
+    dxterm();
+  }
+  // The library's own lines (a display library may add its own).
+  std::string said;
+  std::istringstream lines(testing::internal::GetCapturedStderr());
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("dx: ", 0) == 0) said += line + "\n";
+  unsetenv("DX_WINDOWED");
+  unsetenv("DX_DESKTOP_BPP");
+  dxtestmodeoff();
+  // Values nobody understands: one line each, once a run.
+  EXPECT_EQ(said,
+            "dx: DX_DESKTOP_BPP=\"16abc\" is ignored (use 8, 15, 16, 24 or 32)\n"
+            "dx: DX_WINDOWED=\"maybe\" is ignored (use 1 or 0, yes or no, true or false)\n");
 }
 
 // ---- screen mode ----

@@ -1,6 +1,6 @@
 // The shell's pure decisions: pacing, program folder, pixel formats, present conversion,
 // key tables, picture placement, keyboard buffer, mouse poll, joystick ranges, cursor files,
-// scripts and message formatting.
+// scripts, message formatting and the environment settings' values.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_scancode.h>
@@ -15,6 +15,7 @@
 #include "dx/shell/folder.h"
 #include "dx/shell/inputrules.h"
 #include "dx/shell/keymap.h"
+#include "dx/shell/knobs.h"
 #include "dx/shell/pacing.h"
 #include "dx/shell/presentrows.h"
 #include "dx/shell/pixels.h"
@@ -736,6 +737,28 @@ TEST(Message, FormatDefaultAndLimit) {
   const std::string cut = format("%s", wide.c_str());
   EXPECT_EQ(cut.size(), 999u);
   EXPECT_EQ(format("x%s", wide.c_str()).size(), 997u);
+}
+
+// ---- environment settings ----
+
+TEST(Knobs, ASwitchIsOneOrZeroYesOrNoTrueOrFalse) {
+  const std::tuple<const char*, KnobSwitch> cases[] = {
+      {nullptr, KnobSwitch::unset}, {"", KnobSwitch::unset},
+      {"1", KnobSwitch::on},        {"yes", KnobSwitch::on},      {"TRUE", KnobSwitch::on},   {"Yes", KnobSwitch::on},
+      {"0", KnobSwitch::off},       {"no", KnobSwitch::off},      {"False", KnobSwitch::off},
+      {"2", KnobSwitch::invalid},   {"on", KnobSwitch::invalid},  {"y", KnobSwitch::invalid}, {" 1", KnobSwitch::invalid},
+      {"1 ", KnobSwitch::invalid},  {"yes!", KnobSwitch::invalid}, {"01", KnobSwitch::invalid},
+  };
+  for (const auto& [text, meaning] : cases) EXPECT_EQ(dxreadswitch(text), meaning) << (text ? text : "(unset)");
+}
+
+TEST(Knobs, ADepthIsOneOfTheListedOnesWrittenExactly) {
+  const std::tuple<const char*, int> cases[] = {
+      {nullptr, 0}, {"", 0},      {"8", 8},     {"15", 15},  {"16", 16},  {"24", 24},  {"32", 32},
+      {"16abc", -1}, {"016", -1}, {"+16", -1},  {"16 ", -1}, {"4", -1},   {"64", -1},  {"0", -1},
+      {"-8", -1},   {"1e1", -1},  {"99999999999999999999", -1},
+  };
+  for (const auto& [text, depth] : cases) EXPECT_EQ(dxreaddepth(text), depth) << (text ? text : "(unset)");
 }
 
 }  // namespace
