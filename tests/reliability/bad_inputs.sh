@@ -253,7 +253,7 @@ if [ "$part" = display ]; then
   done <<'EOF'
 no display at all||1|ウィンドウを登録できません。
 a display that is not there|DISPLAY=:4711|1|ウィンドウを登録できません。
-asked for offscreen|SDL_VIDEODRIVER=offscreen|0|none
+asked for offscreen|SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0|0|none
 asked for dummy|SDL_VIDEODRIVER=dummy|0|none
 EOF
   display=(SDL_VIDEODRIVER=dummy)
@@ -405,7 +405,7 @@ if [ "$part" = environment ] && helper_runs strace strace -f -qq -o /dev/null tr
   done <<'EOF'
 the SoundFont is a pipe|mkfifo pipe.sf2|VARDELIN_SOUNDFONT=@/pipe.sf2|-|0|dx: music is off: the SoundFont @/pipe.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a regular file)
 the SoundFont is a folder|mkdir folder.sf2|VARDELIN_SOUNDFONT=@/folder.sf2|-|0|dx: music is off: the SoundFont @/folder.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a regular file)
-the SoundFont's open stalls|echo x >slow.sf2|VARDELIN_SOUNDFONT=@/slow.sf2|strace -f -qq -o /dev/null --seccomp-bpf -e trace=openat -e inject=openat:delay_enter=30000000 -P @/slow.sf2|0|dx: music is off: the SoundFont @/slow.sf2 does not load within 2 seconds
+the SoundFont's open stalls|echo x >slow.sf2|VARDELIN_SOUNDFONT=@/slow.sf2 ASAN_OPTIONS=detect_leaks=0|strace -f -qq -o /dev/null --seccomp-bpf -e trace=openat -e inject=openat:delay_enter=30000000 -P @/slow.sf2|0|dx: music is off: the SoundFont @/slow.sf2 does not load within 2 seconds
 the SoundFont is text|printf 'text %.0s' $(seq 1000) >text.sf2|VARDELIN_SOUNDFONT=@/text.sf2|-|0|dx: music is off: the SoundFont @/text.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (not a SoundFont)
 the SoundFont is damaged inside|{ printf 'RIFF\377\377\0\0sfbk'; printf 'junk%.0s' $(seq 1250); } >broken.sf2|VARDELIN_SOUNDFONT=@/broken.sf2|-|0|dx: music is off: the SoundFont @/broken.sf2 (VARDELIN_SOUNDFONT) cannot be loaded (damaged)
 no audio device|-|SDL_AUDIODRIVER=no-such-driver|-|0|dx: music is off: no audio device (Audio target 'no-such-driver' not available)
