@@ -159,10 +159,13 @@ TEST_F(Sequencer, ALeastResetPauseLengthensOnlyShorterPauses) {
     const uint32_t start = clock.now();
     withThreadFree([] { dxmidiplay("A", nullptr); });
     dxmidisetresetpause(0);
-    const std::vector<Entry> e = output.entries();
-    ASSERT_GE(e.size(), 2u) << needs;
-    const Entry& gm = e[e.size() - 2];
-    const Entry& gs = e[e.size() - 1];
+    // The two resets are the long messages; the player thread may already have sent notes.
+    std::vector<Entry> resets;
+    for (const Entry& entry : output.entries())
+      if (entry.kind == Kind::longmsg) resets.push_back(entry);
+    ASSERT_EQ(resets.size(), 2u) << needs;
+    const Entry& gm = resets[0];
+    const Entry& gs = resets[1];
     ASSERT_EQ(gs.bytes.size(), 11u) << needs;  // the GS Reset came last
     EXPECT_EQ(gs.ms - gm.ms, pause) << needs;
     EXPECT_EQ(clock.now() - start, 2 * pause) << needs;
@@ -173,6 +176,7 @@ TEST_F(Sequencer, ALeastResetPauseLengthensOnlyShorterPauses) {
   dxmidiresume();
   EXPECT_EQ(clock.now(), before);
   withThreadFree([] { dxmidiclose(); });
+  dxsetmidioutput(&out);  // the test's own output goes with it
   dxsetmidioutput(&out);
 }
 
