@@ -2,12 +2,18 @@
  * frame with a lit pixel is handed to the screen (the renderer's texture, or the window's own
  * pixels sent to the window system), measured from the moment given in VARDELIN_T0
  * (CLOCK_REALTIME nanoseconds, taken just before the program was started), writes the
- * milliseconds to the file named by FIRSTFRAME_OUT and ends the process. */
+ * milliseconds to the file named by FIRSTFRAME_OUT and ends the process. With FIRSTFRAME_STEPS
+ * set it also writes there the steps of the start as "name thread start end" lines (ms from
+ * VARDELIN_T0): the libraries loaded (this library's constructor), and the first call of each
+ * costly service the program starts (SDL's video and audio, the window, fontconfig, the
+ * synthesizer and its SoundFont). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -59,6 +65,81 @@ static int windowLit(SDL_Window* window) {
 
 static void noteAndEnd(void);
 
+static double sinceStart(void) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const char* start = getenv("VARDELIN_T0");
+  return start ? ((double)now.tv_sec * 1e9 + now.tv_nsec - strtod(start, NULL)) / 1e6 : 0.0;
+}
+
+/* The first call of each service: when it began and ended, and whether on the main thread. */
+enum { maxSteps = 16 };
+static struct {
+  const char* name;
+  double start, end;
+  int main;
+} steps[maxSteps];
+static int stepCount;
+static pthread_mutex_t stepLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_t mainThread;
+
+static int stepBegin(const char* name) {
+  pthread_mutex_lock(&stepLock);
+  int index = stepCount < maxSteps ? -1 : -2;
+  for (int i = 0; i < stepCount; ++i)
+    if (strcmp(steps[i].name, name) == 0) index = -2;  /* only the first call counts */
+  if (index == -1) {
+    index = stepCount++;
+    steps[index].name = name;
+    steps[index].start = sinceStart();
+    steps[index].end = -1;
+    steps[index].main = pthread_equal(pthread_self(), mainThread);
+  }
+  pthread_mutex_unlock(&stepLock);
+  return index;
+}
+
+static void stepEnd(int index) {
+  if (index < 0) return;
+  pthread_mutex_lock(&stepLock);
+  steps[index].end = sinceStart();
+  pthread_mutex_unlock(&stepLock);
+}
+
+__attribute__((constructor)) static void loaded(void) {
+  mainThread = pthread_self();
+  stepEnd(stepBegin("libraries loaded"));
+}
+
+/* FORWARD(result type, name, (parameters), (arguments)): the call, noted the first time. */
+#define FORWARD(type, name, params, args)                                   \
+  type name params {                                                        \
+    static type(*real) params;                                              \
+    if (!real) real = (type(*) params)dlsym(RTLD_NEXT, #name);              \
+    const int step = stepBegin(#name);                                      \
+    type result_ = real args;                                               \
+    stepEnd(step);                                                          \
+    return result_;                                                         \
+  }
+
+/* SDL's video and audio start apart, each its own step. */
+int SDL_InitSubSystem(uint32_t flags) {
+  static int (*real)(uint32_t);
+  if (!real) real = (int (*)(uint32_t))dlsym(RTLD_NEXT, "SDL_InitSubSystem");
+  const int step = stepBegin(flags & 0x10u ? "SDL_InitSubSystem(audio)"
+                             : flags & 0x20u ? "SDL_InitSubSystem(video)" : "SDL_InitSubSystem(other)");
+  const int result = real(flags);
+  stepEnd(step);
+  return result;
+}
+FORWARD(SDL_Window*, SDL_CreateWindow, (const char* t, int x, int y, int w, int h, uint32_t f), (t, x, y, w, h, f))
+/* The first substitution loads fontconfig's configuration and caches. */
+FORWARD(int, FcConfigSubstitute, (void* config, void* pattern, int kind), (config, pattern, kind))
+FORWARD(void*, new_fluid_synth, (void* settings), (settings))
+FORWARD(int, fluid_synth_sfload, (void* synth, const char* path, int reset), (synth, path, reset))
+FORWARD(uint32_t, SDL_OpenAudioDevice, (const char* d, int capture, const void* want, void* have, int changes),
+        (d, capture, want, have, changes))
+
 int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
   static UpdateTexture real;
   if (!real) real = (UpdateTexture)dlsym(RTLD_NEXT, "SDL_UpdateTexture");
@@ -84,15 +165,24 @@ int SDL_UpdateWindowSurface(SDL_Window* window) {
 }
 
 static void noteAndEnd(void) {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  const char* start = getenv("VARDELIN_T0");
+  const double ms = sinceStart();
   const char* out = getenv("FIRSTFRAME_OUT");
-  if (start && out) {
-    const double ms = ((double)now.tv_sec * 1e9 + now.tv_nsec - strtod(start, NULL)) / 1e6;
+  if (getenv("VARDELIN_T0") && out) {
     FILE* f = fopen(out, "w");
     if (f) {
       fprintf(f, "%.1f\n", ms);
+      fclose(f);
+    }
+  }
+  const char* stepsOut = getenv("FIRSTFRAME_STEPS");
+  if (stepsOut && *stepsOut) {
+    FILE* f = fopen(stepsOut, "w");
+    if (f) {
+      pthread_mutex_lock(&stepLock);
+      for (int i = 0; i < stepCount; ++i)
+        fprintf(f, "%s %s %.1f %.1f\n", steps[i].name, steps[i].main ? "main" : "other", steps[i].start,
+                steps[i].end);
+      pthread_mutex_unlock(&stepLock);
       fclose(f);
     }
   }

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Where the idle program's processor time goes, from the perf records that states.py
+--profile writes (cpu-clock samples with call chains of every thread).
+
+    profile.py STATES.json PROFILE-DIR [--state NAME] [--rate 60] [--unmatched N]
+
+For each state: the main thread's samples in parts (the present's comparison, conversion and
+sending, the pacer's waits and sleep, event pumping, input polls, drawing, text, the cursor),
+each as a share of its samples, as percent of one core (the share times the thread's own
+processor time measured beside the record) and as microseconds per frame at RATE frames per
+second; then the music threads by library (the synthesizer, SDL, the C library, the kernel).
+A part is the innermost frame of a sample's call chain that a rule knows; the libraries
+without symbols (SDL) are told apart by the named frames around them (libX11's and libxcb's,
+the library's own).
+"""
+import argparse
+import collections
+import json
+import os
+import subprocess
+import sys
+
+# (part, frames): the first frame from the innermost outwards that contains one of the names.
+MAIN_RULES = [
+    ("present: converting changed rows", ("convertRow", "dxconvertrow")),
+    ("present: sending rows to the X server", ("sendToWindowSurface", "SDL_UpdateWindowSurfaceRects",
+                                               "SDL_UpdateTexture", "SDL_RenderPresent", "XShmPutImage",
+                                               "XPutImage")),
+    ("present: comparing and keeping rows", ("convertChangedRows", "dxpresent")),
+    ("pacer: waiting for events (SDL_WaitEventTimeout)", ("dxwaitforevents",)),
+    ("pacer: the last sleep before the due time", ("sleepformicroseconds",)),
+    ("event pumping (dxpump: SDL_PollEvent, joystick hot-plug, yield)", ("dxpump", "readEvents")),
+    ("input polls (keys, mouse, joystick)", ("dxpollkeys", "dxpollmouse", "dxjoystick", "frameKeys",
+                                            "dxkeytake", "inputUp", "inputDown", "inputConfirm", "anyKey")),
+    ("text (fonts, glyphs)", ("dxtext", "dxfont", "dxtextwidth", "FT_")),
+    ("cursor", ("dxcursor", "dxapplycursor", "SDL_SetCursor", "SDL_ShowCursor")),
+    ("drawing: the board", ("drawBoard", "drawThings", "paintCell")),
+    ("drawing: the menu highlight", ("drawHighlight",)),
+    ("drawing: fills and copies", ("dxfill", "dxput", "dxclear")),
+    ("play loop: the board's copy and the step", ("playFloor", "stepBoard")),
+    ("pacer: deciding and reading the clock", ("dxtick", "dxclock", "dxtimems")),
+]
+# Chains that stop inside a library without symbols before reaching a named frame.
+LIBRARY_RULES = [
+    ("present: sending rows to the X server", ("XSync", "XShmPutImage", "XPutImage", "_XReply")),
+    ("event pumping (dxpump: SDL_PollEvent, joystick hot-plug, yield)",
+     ("XCheckIfEvent", "XPending", "_XEventsQueued", "XNextEvent", "XFlush", "udev_", "XEventsQueued")),
+    ("pacer: waiting for events (SDL_WaitEventTimeout)", ("poll", "ppoll")),
+]
+
+
+def chains(perf_file):
+    """(thread name, tid, [(symbol, library)] innermost first) for every sample."""
+    script = subprocess.run(["perf", "script", "-i", perf_file, "-F", "comm,tid,ip,sym,dso", "--inline"],
+                            capture_output=True, text=True, check=True).stdout
+    for block in script.split("\n\n"):
+        lines = [line for line in block.splitlines() if line.strip()]
+        if not lines:
+            continue
+        head = lines[0].split()
+        if len(head) < 2 or not head[-1].isdigit():
+            continue
+        frames = []
+        for line in lines[1:]:
+            parts = line.strip().split(None, 1)
+            if len(parts) < 2:
+                continue
+            text = parts[1]
+            library = text[text.rfind("(") + 1:-1] if text.endswith(")") else ""
+            symbol = text[:text.rfind("(")].strip() if "(" in text else text
+            frames.append((symbol, os.path.basename(library)))
+        yield " ".join(head[:-1]), int(head[-1]), frames
+
+
+def main_part(frames):
+    for symbol, _ in frames:
+        for part, names in MAIN_RULES:
+            if any(name in symbol for name in names):
+                return part
+    for symbol, _ in frames:
+        for part, names in LIBRARY_RULES:
+            if any(name in symbol for name in names):
+                return part
+    leaf = frames[0][1] if frames else "?"
+    return f"not attributed (the chain ends in {leaf})"
+
+
+def music_part(frames):
+    libraries = [library for _, library in frames]
+    if any("fluidsynth" in library for library in libraries):
+        return "FluidSynth (rendering, events)"
+    if frames and frames[0][1] == "[kernel.kallsyms]":
+        return "kernel (sleeps, writes, wake-ups)"
+    if any(name in symbol for symbol, _ in frames for name in ("dxmiditick", "playerLoop")):
+        return "the sequencer's tick"
+    if any("SDL2" in library for library in libraries):
+        return "SDL's audio thread (buffer, disk driver)"
+    return f"other ({frames[0][1] if frames else '?'})"
+
+
+def table(title, counts, percent, rate, frame_column=True):
+    total = sum(counts.values())
+    print(f"  {title}: {total} samples, {percent:.2f} % of a core")
+    for part, n in sorted(counts.items(), key=lambda item: -item[1]):
+        share = n / total if total else 0
+        core = share * percent
+        per_frame = f"{core * 1e4 / rate:8.1f} us/frame" if frame_column else ""
+        print(f"    {part:<66}{100 * share:6.1f} %{core:7.3f} % of a core{per_frame}")
+
+
+def report(state, profile_dir, rate):
+    perf_file = os.path.join(profile_dir, f"{state['state']}.perf")
+    if not os.path.exists(perf_file):
+        return
+    main_tid = next(t["tid"] for t in state["threads"] if t["class"] == "main")
+    classes = {t["tid"]: t["class"] for t in state["threads"]}
+    main_counts = collections.Counter()
+    music_counts = collections.Counter()
+    kernel_main = 0
+    for _, tid, frames in chains(perf_file):
+        if tid == main_tid:
+            main_counts[main_part(frames)] += 1
+            kernel_main += bool(frames) and frames[0][1] == "[kernel.kallsyms]"
+        elif classes.get(tid) == "music":
+            music_counts[music_part(frames)] += 1
+    main = state["classes"].get("main", {})
+    print(f"{state['state']}: main thread {main.get('percent', 0):.2f} % of a core "
+          f"(user {main.get('user_percent', 0):.1f}, system {main.get('system_percent', 0):.1f}), "
+          f"{main.get('wakeups_per_s', 0):.0f} wake-ups a second; "
+          f"{100 * kernel_main / max(1, sum(main_counts.values())):.0f} % of its samples in the kernel")
+    table("main thread", main_counts, main.get("percent", 0), rate)
+    music = state["classes"].get("music", {})
+    table("music threads", music_counts, music.get("percent", 0), rate, frame_column=False)
+    print()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("states")
+    parser.add_argument("profile_dir")
+    parser.add_argument("--state", action="append")
+    parser.add_argument("--rate", type=float, default=60.0)
+    args = parser.parse_args()
+    for state in json.load(open(args.states)):
+        if args.state and state["state"] not in args.state:
+            continue
+        if "threads" in state:
+            report(state, args.profile_dir, args.rate)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
