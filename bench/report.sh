@@ -4,6 +4,7 @@
 # Builds the benchmarks and the program in BUILD-DIR (default build-report, RelWithDebInfo),
 # then measures: the full-frame pixel operations at every depth and loop level beside memset,
 # memcpy, pixman and SDL (bench/frame); one frame of play on the busiest floor (bench/board);
+# the library's side of an idle frame (bench/idle);
 # the real program under Xvfb (bench/report/states.py): start-up to the first lit frame with its
 # steps, processor use per thread over 30 s per idle state, the music threads beside the
 # synthesizer alone on the same seconds, the resident size at the title and in the ending; the
@@ -22,7 +23,7 @@ out=$build/report
 mkdir -p "$out"
 echo "== building in $build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/cmake.log"
-cmake --build "$build" --target frame_bench board_bench vardelin solver floorc firstframe synth_peer >"$out/build.log"
+cmake --build "$build" --target frame_bench board_bench idle_bench vardelin solver floorc firstframe synth_peer >"$out/build.log"
 
 # The benchmarks stay on one core (the last), so that a move between cores never lands in
 # one operation's time and not in its reference's.
@@ -35,6 +36,8 @@ echo "== pixel operations"
 bench frame "$build/bench/frame/frame_bench"
 echo "== board frame"
 bench board "$build/bench/board/board_bench"
+echo "== idle frame"
+bench idle "$build/bench/idle/idle_bench"
 
 measures=$out/measures.txt
 : >"$measures"
@@ -79,6 +82,7 @@ PY
 echo "solver.floors $(grep -c '^floor ' "$here/resources/floors/tower.txt")" >>"$measures"
 
 echo
-python3 "$here/bench/report/summary.py" "$out/frame.json" "$out/board.json" "$measures" "$out/states.json" |
+python3 "$here/bench/report/summary.py" "$out/frame.json" "$out/board.json" "$out/idle.json" "$measures" \
+  "$out/states.json" |
   tee "$out/report.txt"
 echo "(files in $out)"

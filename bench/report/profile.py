@@ -2,7 +2,7 @@
 """Where the idle program's processor time goes, from the perf records that states.py
 --profile writes (cpu-clock samples with call chains of every thread).
 
-    profile.py STATES.json PROFILE-DIR [--state NAME] [--rate 60] [--unmatched N]
+    profile.py STATES.json PROFILE-DIR [--state NAME] [--rate 60]
 
 For each state: the main thread's samples in parts (the present's comparison, conversion and
 sending, the pacer's waits and sleep, event pumping, input polls, drawing, text, the cursor),
@@ -34,11 +34,14 @@ MAIN_RULES = [
                                             "dxkeytake", "inputUp", "inputDown", "inputConfirm", "anyKey")),
     ("text (fonts, glyphs)", ("dxtext", "dxfont", "dxtextwidth", "FT_")),
     ("cursor", ("dxcursor", "dxapplycursor", "SDL_SetCursor", "SDL_ShowCursor")),
-    ("drawing: the board", ("drawBoard", "drawThings", "paintCell")),
-    ("drawing: the menu highlight", ("drawHighlight",)),
-    ("drawing: fills and copies", ("dxfill", "dxput", "dxclear")),
+    ("drawing", ("dxfill", "dxput", "dxclear", "drawBoard", "drawThings", "paintCell", "drawHighlight")),
     ("play loop: the board's copy and the step", ("playFloor", "stepBoard")),
     ("pacer: deciding and reading the clock", ("dxtick", "dxclock", "dxtimems")),
+]
+# What is drawn, told by the screen's own frame further out.
+DRAWING_SCREENS = [
+    ("drawing: the highlight (the last one put back, 4 bars)", ("drawHighlight", "runMenu")),
+    ("drawing: the board (changed cells, every block, the mage)", ("drawBoard", "playFloor")),
 ]
 # Chains that stop inside a library without symbols before reaching a named frame.
 LIBRARY_RULES = [
@@ -76,13 +79,15 @@ def main_part(frames):
     for symbol, _ in frames:
         for part, names in MAIN_RULES:
             if any(name in symbol for name in names):
+                if part == "drawing":
+                    return next((screen for screen, outer in DRAWING_SCREENS
+                                 if any(name in s for s, _ in frames for name in outer)), "drawing: other")
                 return part
     for symbol, _ in frames:
         for part, names in LIBRARY_RULES:
             if any(name in symbol for name in names):
                 return part
-    leaf = frames[0][1] if frames else "?"
-    return f"not attributed (the chain ends in {leaf})"
+    return f"not attributed (the chain ends in {leaf_library(frames)})"
 
 
 def music_part(frames):
@@ -98,7 +103,21 @@ def music_part(frames):
     return f"other ({frames[0][1] if frames else '?'})"
 
 
-def table(title, counts, percent, rate, frame_column=True):
+def leaf_library(frames):
+    """Where a sample's time was spent: the kernel, or the library of the innermost frame."""
+    # An inlined frame belongs to the library of the real frame at the same address below it.
+    library = next((library for _, library in frames if library != "inlined"), "?")
+    if library == "[kernel.kallsyms]":
+        return "kernel"
+    for short in ("SDL2", "X11", "xcb", "udev", "libc", "fluidsynth", "libm", "vardelin", "synth_peer"):
+        if short in library:
+            return short
+    return library
+
+
+def table(title, counts, percent, rate, leaves=None, frame_column=True):
+    """One line per part (share of the samples, percent of a core, microseconds a frame), with
+    the libraries the part's time was spent in (the kernel, SDL, libX11, ...) for the larger ones."""
     total = sum(counts.values())
     print(f"  {title}: {total} samples, {percent:.2f} % of a core")
     for part, n in sorted(counts.items(), key=lambda item: -item[1]):
@@ -106,6 +125,10 @@ def table(title, counts, percent, rate, frame_column=True):
         core = share * percent
         per_frame = f"{core * 1e4 / rate:8.1f} us/frame" if frame_column else ""
         print(f"    {part:<66}{100 * share:6.1f} %{core:7.3f} % of a core{per_frame}")
+        if leaves and share >= 0.05:
+            inside = leaves[part]
+            print("        in: " + ", ".join(f"{library} {100 * k / n:.0f} %"
+                                         for library, k in inside.most_common(5)))
 
 
 def report(state, profile_dir, rate):
@@ -115,11 +138,14 @@ def report(state, profile_dir, rate):
     main_tid = next(t["tid"] for t in state["threads"] if t["class"] == "main")
     classes = {t["tid"]: t["class"] for t in state["threads"]}
     main_counts = collections.Counter()
+    main_leaves = collections.defaultdict(collections.Counter)
     music_counts = collections.Counter()
     kernel_main = 0
     for _, tid, frames in chains(perf_file):
         if tid == main_tid:
-            main_counts[main_part(frames)] += 1
+            part = main_part(frames)
+            main_counts[part] += 1
+            main_leaves[part][leaf_library(frames)] += 1
             kernel_main += bool(frames) and frames[0][1] == "[kernel.kallsyms]"
         elif classes.get(tid) == "music":
             music_counts[music_part(frames)] += 1
@@ -128,7 +154,7 @@ def report(state, profile_dir, rate):
           f"(user {main.get('user_percent', 0):.1f}, system {main.get('system_percent', 0):.1f}), "
           f"{main.get('wakeups_per_s', 0):.0f} wake-ups a second; "
           f"{100 * kernel_main / max(1, sum(main_counts.values())):.0f} % of its samples in the kernel")
-    table("main thread", main_counts, main.get("percent", 0), rate)
+    table("main thread", main_counts, main.get("percent", 0), rate, main_leaves)
     music = state["classes"].get("music", {})
     table("music threads", music_counts, music.get("percent", 0), rate, frame_column=False)
     print()
@@ -139,7 +165,7 @@ def main():
     parser.add_argument("states")
     parser.add_argument("profile_dir")
     parser.add_argument("--state", action="append")
-    parser.add_argument("--rate", type=float, default=60.0)
+    parser.add_argument("--rate", type=float, default=60.0, help="frames a second, for the per-frame column")
     args = parser.parse_args()
     for state in json.load(open(args.states)):
         if args.state and state["state"] not in args.state:

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Prints every performance figure of the report with its reference, its ratio and its goal.
 
-    summary.py FRAME.json BOARD.json MEASURES.txt STATES.json
+    summary.py FRAME.json BOARD.json IDLE.json MEASURES.txt STATES.json
 
-FRAME.json and BOARD.json are Google Benchmark JSON runs of frame_bench and board_bench;
+FRAME.json, BOARD.json and IDLE.json are Google Benchmark JSON runs of frame_bench, board_bench
+and idle_bench;
 MEASURES.txt holds "name value" lines (solver.*) from bench/report.sh; STATES.json is what
 states.py measured of the real program (idle states, music beside the synthesizer alone,
 resident size, start-up).
@@ -136,6 +137,22 @@ def board_section(b):
     print()
 
 
+def idle_section(t):
+    print("One idle frame, the library's side (microseconds of processor time; SDL's dummy video driver, so without")
+    print("the X server's part, which the profile of the real program shows); cold: the frame, the present's copies and")
+    print("the window's pixels out of the caches, as 16 ms of a busy machine leave them between two idle frames")
+    print(f"{'depth':>6}{'present, nothing changed':>26}{'title menu frame':>19}   goal: the title frame cold < 50")
+    print(f"{'':>6}{'warm':>13}{'cold':>13}{'warm':>9}{'cold':>10}")
+    for depth, label in DEPTHS:
+        values = [t.get((name, depth)) for name in ("PresentUnchanged", "PresentUnchangedCold", "TitleMenuFrame",
+                                                     "TitleMenuFrameCold")]
+        if None in values:
+            continue
+        print(f"{label:>6}{values[0]:13.1f}{values[1]:13.1f}{values[2]:9.1f}{values[3]:10.1f}   "
+              f"{check(f'title menu frame {label}', values[3] < 50.0)}")
+    print()
+
+
 def state_of(states, name):
     return next((s for s in states if s.get("state") == name), None)
 
@@ -230,10 +247,11 @@ def startup_section(states, m):
     print()
 
 
-def main(frame, board, measures, states_file):
+def main(frame, board, idle, measures, states_file):
     t = load(frame)
     pixel_section(t)
     board_section(load(board))
+    idle_section(load(idle))
     m = {}
     for line in open(measures):
         parts = line.split(None, 1)
@@ -246,4 +264,4 @@ def main(frame, board, measures, states_file):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    main(*sys.argv[1:6])

@@ -1,13 +1,14 @@
 // FluidSynth's own cost on the seconds of a song that the game played: the game's sequencer and
 // song assembly in lock-step, rendered by fluid_synth_write_float at the game's settings in the
 // game's 1024-frame buffers, with no audio device and nothing else on the thread.
-//   synth_peer [--soundfont PATH] [--paced] START SECONDS INTRO [LOOP]
+//   synth_peer [--soundfont PATH] [--paced] [--frames N] START SECONDS INTRO [LOOP]
 // Renders from the first note to START + SECONDS (song time in seconds, as the game's player
 // thread counts it) and prints one line: "cpu_seconds S seconds N percent P soundfont PATH",
 // where S is the processor time of the rendering from START on. INTRO and LOOP are the names
 // of the embedded songs ("MIDI_TITLE" "MIDIL_TITLE"); "-" for none. --paced renders the timed
 // part at playing speed, one buffer when a sound device would ask for it, as the game does
 // (its caches then go cold between buffers as the game's do); otherwise as fast as it can.
+// --frames: another buffer size than the game's 1024 frames, to see what one would cost.
 #include <fluidsynth.h>
 #include <time.h>
 
@@ -27,7 +28,7 @@ namespace {
 
 // The game's synthesizer (dx/midi/fluid_output.cpp): keep these in step with it.
 constexpr int sampleRate = 44100;
-constexpr int bufferFrames = 1024;
+constexpr int gameBufferFrames = 1024;
 constexpr double synthGain = 0.4;
 const char* const soundFontPlaces[] = {
     "/usr/share/sounds/sf2/default-GM.sf2",
@@ -121,7 +122,7 @@ double threadSeconds() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: synth_peer [--soundfont PATH] START SECONDS INTRO [LOOP]\n");
+  std::fprintf(stderr, "usage: synth_peer [--soundfont PATH] [--paced] [--frames N] START SECONDS INTRO [LOOP]\n");
   return 2;
 }
 
@@ -130,10 +131,14 @@ int usage() {
 int main(int argc, char** argv) {
   const char* soundfont = nullptr;
   bool paced = false;
+  int bufferFrames = gameBufferFrames;
   int arg = 1;
   for (;;) {
     if (arg + 1 < argc && std::strcmp(argv[arg], "--soundfont") == 0) {
       soundfont = argv[arg + 1];
+      arg += 2;
+    } else if (arg + 1 < argc && std::strcmp(argv[arg], "--frames") == 0) {
+      bufferFrames = std::atoi(argv[arg + 1]);
       arg += 2;
     } else if (arg < argc && std::strcmp(argv[arg], "--paced") == 0) {
       paced = true;
@@ -147,7 +152,7 @@ int main(int argc, char** argv) {
   auto song = [](const char* name) { return std::strcmp(name, "-") == 0 ? nullptr : name; };
   const char* intro = song(argv[arg + 2]);
   const char* loop = argc - arg > 3 ? song(argv[arg + 3]) : nullptr;
-  if (start < 0 || seconds <= 0 || (!intro && !loop)) return usage();
+  if (start < 0 || seconds <= 0 || (!intro && !loop) || bufferFrames < 64 || bufferFrames > 16384) return usage();
 
   fluid_settings_t* settings = gameSettings();
   fluid_synth_t* synth = new_fluid_synth(settings);
@@ -167,7 +172,7 @@ int main(int argc, char** argv) {
   constexpr uint32_t tickMs = 20;
   const auto first = static_cast<uint64_t>(start * sampleRate);
   const auto last = static_cast<uint64_t>((start + seconds) * sampleRate);
-  std::vector<float> buffer(2 * bufferFrames);
+  std::vector<float> buffer(2 * static_cast<size_t>(bufferFrames));
   uint64_t rendered = 0, ticked = 0, timedFrom = 0;
   double spent = 0, began = 0;
   std::chrono::steady_clock::time_point due;
