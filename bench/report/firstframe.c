@@ -1,6 +1,6 @@
 /* Start-up timing for the report: preloaded into the game (LD_PRELOAD), it notes when the first
- * frame with a lit pixel is handed to the screen (the renderer's texture, or the window's own
- * pixels sent to the window system), measured from the moment given in VARDELIN_T0
+ * frame with a lit pixel is handed to the screen (the renderer's texture, the window's own
+ * pixels through SDL, or an image sent to the X server straight), measured from the moment given in VARDELIN_T0
  * (CLOCK_REALTIME nanoseconds, taken just before the program was started), writes the
  * milliseconds to the file named by FIRSTFRAME_OUT and ends the process. With FIRSTFRAME_STEPS
  * set it also writes there the steps of the start as "name thread start end" lines (ms from
@@ -8,6 +8,7 @@
  * costly service the program starts (SDL's video and audio, the window, fontconfig, the
  * synthesizer and its SoundFont). */
 #define _GNU_SOURCE
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -161,6 +162,48 @@ int SDL_UpdateWindowSurface(SDL_Window* window) {
   if (!real) real = (UpdateWindowSurface)dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
   const int result = real(window);
   if (windowLit(window)) noteAndEnd();
+  return result;
+}
+
+/* Waits until the X server has taken what was sent (as SDL's own update does). */
+static void syncServer(Display* display) {
+  int (*sync)(Display*, Bool) = (int (*)(Display*, Bool))dlsym(RTLD_DEFAULT, "XSync");
+  if (sync) sync(display, False);
+}
+
+/* An image of a whole frame sent to the X server (at least the game's 640 x 480, so not a
+ * cursor's image, which Xcursor sends the same way), 32 bits a pixel: lit anywhere in the part sent. */
+static int imageLit(const XImage* image, int x, int y, unsigned w, unsigned h) {
+  if (!image || !image->data || image->bits_per_pixel != 32 || image->width < 640 || image->height < 480 || x < 0 ||
+      y < 0 || x + (int)w > image->width || y + (int)h > image->height)
+    return 0;
+  return litRows(image->data + (size_t)y * image->bytes_per_line + 4 * (size_t)x, image->bytes_per_line, (int)w,
+                 (int)h);
+}
+
+Bool XShmPutImage(Display* display, Drawable d, GC gc, XImage* image, int sx, int sy, int dx, int dy, unsigned w,
+                  unsigned h, Bool sendEvent) {
+  static Bool (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
+  if (!real) real = (Bool(*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool))dlsym(
+                 RTLD_NEXT, "XShmPutImage");
+  const Bool result = real(display, d, gc, image, sx, sy, dx, dy, w, h, sendEvent);
+  if (imageLit(image, sx, sy, w, h)) {
+    syncServer(display);
+    noteAndEnd();
+  }
+  return result;
+}
+
+int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int sx, int sy, int dx, int dy, unsigned w,
+              unsigned h) {
+  static int (*real)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned);
+  if (!real) real = (int (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned))dlsym(
+                 RTLD_NEXT, "XPutImage");
+  const int result = real(display, d, gc, image, sx, sy, dx, dy, w, h);
+  if (imageLit(image, sx, sy, w, h)) {
+    syncServer(display);
+    noteAndEnd();
+  }
   return result;
 }
 

@@ -23,9 +23,10 @@ import sys
 # (part, frames): the first frame from the innermost outwards that contains one of the names.
 MAIN_RULES = [
     ("present: converting changed rows", ("convertRow", "dxconvertrow")),
+    # SDL's framebuffer update is reached by a jump, so the chain may show only libX11's calls.
     ("present: sending rows to the X server", ("sendToWindowSurface", "SDL_UpdateWindowSurfaceRects",
                                                "SDL_UpdateTexture", "SDL_RenderPresent", "XShmPutImage",
-                                               "XPutImage")),
+                                               "XPutImage", "XSync")),
     ("present: comparing and keeping rows", ("convertChangedRows", "dxpresent")),
     ("pacer: waiting for events (SDL_WaitEventTimeout)", ("dxwaitforevents",)),
     ("pacer: the last sleep before the due time", ("sleepformicroseconds",)),

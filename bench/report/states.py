@@ -3,7 +3,8 @@
 X server of its own (Xvfb), with the sound rendered for real into SDL's disk driver.
 
     states.py VARDELIN OUT.json [--seconds N] [--floors SET] [--ending-set SET]
-              [--profile DIR] [--strace]
+              [--startups N --firstframe LIB [--startup-set SET] [--intro]]
+              [--peer SYNTH_PEER [--music-dir DIR]] [--profile DIR [--strace]] [--no-idle]
 
 States, each measured over a window of N seconds: the idle title menu (the built-in set's
 intro passed with Return, or the menu of the set SET given as a file), a floor with nothing
@@ -16,8 +17,13 @@ voluntary context switches (the thread's wake-ups). The threads in classes: main
 audio thread, where FluidSynth renders, and the threads named like the program besides the
 main one: the music's player thread); SDL's other threads; the 3D driver's (Mesa's llvmpipe-*
 and other Mesa threads); the rest. For the music the song's position at the window's start is
-kept (from the player thread's start), so that the synthesizer alone can be timed on the same
-seconds of the same song (synth_peer).
+kept (from the player thread's start): with --peer the synthesizer alone (synth_peer) renders
+the same seconds of the same song at playing speed beside the window, then as fast as it
+renders, and with --music-dir FluidSynth's own program renders the whole song.
+
+--startups N: N starts timed to the first lit frame with the preloaded library (firstframe.so),
+with the set SET given as a file (what the goal counts), full screen too, and with --intro the
+built-in set's intro.
 
 --profile DIR: perf record of the main thread (cpu-clock samples with call chains) during
 the title menu and the still floor, into DIR/<state>.perf (see profile.py). --strace: the main
@@ -196,7 +202,30 @@ class Program:
         self.stderr.close()
 
 
-def measure(program, name, seconds, profile_dir=None, strace=False):
+def song_position(pid, program, tasks):
+    """Seconds since the song now playing began: its player thread's age (a new song starts a new
+    player thread; the threads named like the program besides the main one)."""
+    now = uptime_ticks()
+    ages = [(now - t["start"]) / CLK_TCK for tid, t in tasks.items()
+            if thread_class(pid, tid, t["name"], program.program) == "music" and not t["name"].startswith("SDL")]
+    return min(ages, default=None)
+
+
+def start_peer(peer, position, seconds, song, paced):
+    command = [peer] + (["--paced"] if paced else []) + [f"{position:.2f}", f"{seconds:.2f}"] + song["names"]
+    return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+
+def peer_result(process):
+    words = process.communicate()[0].split()
+    fields = dict(zip(words[::2], words[1::2]))
+    return {"percent": float(fields["percent"]), "soundfont": fields.get("soundfont")} if "percent" in fields else None
+
+
+def measure(program, name, seconds, profile_dir=None, strace=False, peer=None, song=None):
+    """The state's figures over SECONDS. With PEER, the synthesizer alone renders the same seconds
+    of SONG at playing speed beside it, so that both meet the machine as it is then (the peer
+    first catches up to the song's position as fast as it renders, a fraction of a second)."""
     pid = program.pid
     record = None
     if profile_dir and not strace:
@@ -209,7 +238,8 @@ def measure(program, name, seconds, profile_dir=None, strace=False):
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     before = process_sample(pid)
     start = time.monotonic()
-    start_ticks = uptime_ticks()
+    position = song_position(pid, program, before)
+    beside = start_peer(peer, position, seconds, song, True) if peer and song and position is not None else None
     time.sleep(seconds)
     after = process_sample(pid)
     wall = time.monotonic() - start
@@ -229,35 +259,35 @@ def measure(program, name, seconds, profile_dir=None, strace=False):
             "system_percent": 100.0 * (now["system"] - was["system"]) / CLK_TCK / wall,
             "wakeups_per_s": (now["wakeups"] - was["wakeups"]) / wall,
             "preempted_per_s": (now["preempted"] - was["preempted"]) / wall,
-            "started_s_before": (start_ticks - now["start"]) / CLK_TCK,
         }
         threads.append(share)
         total = classes.setdefault(kind, {"percent": 0.0, "user_percent": 0.0, "system_percent": 0.0,
                                           "wakeups_per_s": 0.0})
         for key in total:
             total[key] += share[key]
-    # The song began when its player thread did (a new song starts a new one).
-    players = [t for t in threads if t["class"] == "music" and not t["name"].startswith("SDL")]
-    song_position = min((t["started_s_before"] for t in players), default=None)
-    return {"state": name, "seconds": wall, "percent": sum(t["percent"] for t in threads), "classes": classes,
-            "threads": threads, "memory_mib": rss, "song_position_s": song_position}
+    result = {"state": name, "seconds": wall, "percent": sum(t["percent"] for t in threads), "classes": classes,
+              "threads": threads, "memory_mib": rss, "song_position_s": position}
+    if song:
+        result["song"] = song
+    if beside:
+        result["synth_paced"] = peer_result(beside)
+    return result
 
 
 def idle_run(args, work, results):
+    peer = None if args.profile else args.peer  # a record's figures stand alone
     program = Program(args.vardelin, args.floors, work)
     try:
         time.sleep(4)  # the intro's fade and glint, or the menu's first frames, are over
         if not args.floors:
             program.press("Return")  # past the built-in set's intro to the menu
             time.sleep(3)
-        results.append(dict(measure(program, "title_menu", args.seconds, args.profile, args.strace),
-                            song=TITLE_SONG))
+        results.append(measure(program, "title_menu", args.seconds, args.profile, args.strace, peer, TITLE_SONG))
         program.press("Return")  # start from the beginning: the tower map (its own song)
         time.sleep(3)
         program.press("Return")  # the title card, the floor's song, then the floor
         time.sleep(6)
-        results.append(dict(measure(program, "floor_idle", args.seconds, args.profile, args.strace),
-                            song=FLOOR1_SONG))
+        results.append(measure(program, "floor_idle", args.seconds, args.profile, args.strace, peer, FLOOR1_SONG))
         if not args.strace:
             program.xdotool("windowunmap", program.window)
             time.sleep(2)
@@ -293,26 +323,14 @@ def ending_run(args, work, results):
 
 
 def synth_peers(args, results):
-    """The synthesizer alone on the seconds each state's music played: at playing speed (all
-    states at once, each taking its window's seconds), then as fast as it renders; and
-    FluidSynth's command-line renderer on the whole intro and loop of the song."""
-    states = [r for r in results if r.get("song") and r.get("song_position_s") is not None]
-
-    def peer(state, paced):
-        command = [args.peer] + (["--paced"] if paced else []) + [
-            f"{state['song_position_s']:.2f}", f"{state['seconds']:.2f}"] + state["song"]["names"]
-        return subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-
-    def parse(process):
-        words = process.communicate()[0].split()
-        fields = dict(zip(words[::2], words[1::2]))
-        return {"percent": float(fields["percent"]), "soundfont": fields.get("soundfont")} if "percent" in fields else None
-
-    paced = [(state, peer(state, True)) for state in states]
-    for state, process in paced:
-        state["synth_paced"] = parse(process)
-    for state in states:
-        state["synth_fast"] = parse(peer(state, False))
+    """The synthesizer alone as fast as it renders on the seconds each state's music played, and
+    FluidSynth's own program on the whole intro and loop of the song (the one at playing speed
+    ran beside the state's window)."""
+    for state in results:
+        if not state.get("song") or state.get("song_position_s") is None:
+            continue
+        state["synth_fast"] = peer_result(start_peer(args.peer, state["song_position_s"], state["seconds"],
+                                                     state["song"], False))
         soundfont = (state["synth_fast"] or {}).get("soundfont")
         if args.music_dir and soundfont and shutil.which("fluidsynth"):
             state["synth_cli"] = command_line_synth(args.music_dir, state["song"]["files"], soundfont)
@@ -420,7 +438,7 @@ def main():
     if not args.no_idle:
         with tempfile.TemporaryDirectory() as work:
             idle_run(args, work, results)
-    if args.peer and not args.no_idle and not args.strace:
+    if args.peer and not args.no_idle and not args.strace and not args.profile:
         synth_peers(args, results)
     if args.ending_set and not args.profile:
         with tempfile.TemporaryDirectory() as work:

@@ -179,8 +179,9 @@ def program_section(states):
               f"{goal:<18}{check(label, ok)}")
     print()
     print("The music threads beside the synthesizer alone on the same seconds of the same song, the same SoundFont and")
-    print("settings (synth_peer: at playing speed, one buffer every 23 ms as the game renders; and as fast as it")
-    print("renders), and FluidSynth's own program (fluidsynth -F) on the whole intro and loop")
+    print("settings (synth_peer at playing speed, one buffer every 23 ms as the game renders, run beside the window so")
+    print("that both meet the machine as it is; the goal's peer), as fast as it renders, and FluidSynth's own program")
+    print("(fluidsynth -F) on the whole intro and loop; the two fast ones keep their caches warm between buffers")
     print(f"  {'state':<24}{'music':>7}{'synth':>8}{'ratio':>7}{'goal':>7}   result   {'fast':>6}{'ratio':>7}"
           f"{'-F':>7}{'ratio':>7}")
     for label, name in (("idle title menu", "title_menu"), ("floor, nothing moving", "floor_idle")):
