@@ -24,8 +24,8 @@ using testsupport::Depth;
 
 // A window at scale 1 on the dummy driver, its picture in horizontal bands of colour.
 void openWindow(Depth depth) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);  // whatever the shell has: no window system here
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   TestModeOptions options;
   options.desktopbpp = depth == Depth::bits15 ? 15 : testsupport::bitsPerPixel(depth);
   dxtestmode(options);
