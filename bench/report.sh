@@ -4,23 +4,26 @@
 # Builds the benchmarks and the program in BUILD-DIR (default build-report, RelWithDebInfo),
 # then measures: the full-frame pixel operations at every depth and loop level beside memset,
 # memcpy, pixman and SDL (bench/frame); one frame of play on the busiest floor (bench/board);
-# start-up to the first lit frame; processor use of the real program under Xvfb over 30 s per
-# state (bench/report/cpu.sh); the solver over the built-in set on one core. --quick shortens
-# every measurement (for trying the script, not for figures). Takes about eight minutes.
+# the library's side of an idle frame (bench/idle);
+# the real program under Xvfb (bench/report/states.py): start-up to the first lit frame with its
+# steps, processor use per thread over 30 s per idle state, the music threads beside the
+# synthesizer alone on the same seconds, the resident size at the title and in the ending; the
+# solver over the built-in set on one core. --quick shortens every measurement (for trying the
+# script, not for figures). Takes about ten minutes.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 quick=
 if [ "${1:-}" = --quick ]; then quick=1; shift; fi
 # Absolute, since the program moves to its own folder when it starts.
 build=$(realpath -m "${1:-$here/build-report}")
-seconds=30 repetitions=3 mintime=0.3 starts=7
-if [ -n "$quick" ]; then seconds=5 repetitions=1 mintime=0.05 starts=3; fi
+seconds=30 repetitions=3 mintime=0.3 starts=7 ending_seconds=60
+if [ -n "$quick" ]; then seconds=5 repetitions=1 mintime=0.05 starts=3 ending_seconds=25; fi
 
 out=$build/report
 mkdir -p "$out"
 echo "== building in $build"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/cmake.log"
-cmake --build "$build" --target frame_bench board_bench vardelin solver floorc firstframe >"$out/build.log"
+cmake --build "$build" --target frame_bench board_bench idle_bench vardelin solver floorc firstframe synth_peer >"$out/build.log"
 
 # The benchmarks stay on one core (the last), so that a move between cores never lands in
 # one operation's time and not in its reference's.
@@ -33,6 +36,8 @@ echo "== pixel operations"
 bench frame "$build/bench/frame/frame_bench"
 echo "== board frame"
 bench board "$build/bench/board/board_bench"
+echo "== idle frame"
+bench idle "$build/bench/idle/idle_bench"
 
 measures=$out/measures.txt
 : >"$measures"
@@ -49,39 +54,21 @@ if [ "$floors" -le 1 ]; then
   "$build/tools/floorc/floorc" compile "$out/two.txt" "$out/two.flr"
   set_file=$out/two.flr
 fi
+# The ending is reached from a floor whose mage stands beside the crystal.
+"$build/tools/floorc/floorc" compile "$here/bench/report/ending.txt" "$out/ending.flr"
 
-echo "== start-up"
-# startups WINDOWED KEY [SET]: the median over $starts starts of the time to the first lit
-# frame, in a window (1, what the goal counts) or full screen (0: the picture is scaled, so the
-# 3D driver starts too; Mesa's software one under Xvfb), with the floor set SET given as a file
-# or the built-in one. A start that shows nothing in 30 s counts as no run.
-startups() {
-  local windowed=$1 key=$2 set=${3:-} times=()
-  for _ in $(seq "$starts"); do
-    rm -f "$out/first_frame.txt"
-    timeout 30 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
-      SDL_RENDER_VSYNC=0 DX_WINDOWED="$windowed" XDG_DATA_HOME="$out/data" FIRSTFRAME_OUT="$out/first_frame.txt" \
-      bash -c 'VARDELIN_T0=$(date +%s%N) LD_PRELOAD="$0" exec "$1" ${2:+"$2"}' \
-      "$build/bench/report/firstframe.so" "$build/game/vardelin" "$set" >/dev/null 2>&1 || true
-    [ -s "$out/first_frame.txt" ] && times+=("$(cat "$out/first_frame.txt")")
-  done
-  if [ "${#times[@]}" -gt 0 ]; then
-    echo "$key $(printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')" >>"$measures"
-    echo "$key.runs ${#times[@]}" >>"$measures"
-  fi
-  return 0
-}
-# What the goal counts: a set given as a file starts its music before the menu's first frame
-# (the built-in set's intro starts it only after its fade-in, also measured).
-title_set=${set_file:-$builtin}
-startups 1 startup.first_frame_ms "$title_set"
-[ -z "$set_file" ] && startups 1 startup.intro_first_frame_ms
-startups 0 startup.first_frame_fullscreen_ms "$title_set"
-echo "startup.what the menu of the floor set given as a file: music started, pictures and fonts loaded" >>"$measures"
-
-echo "== processor use under Xvfb (${seconds} s per state)"
-bash "$here/bench/report/cpu.sh" "$build/game/vardelin" "$out/cpu.txt" "$seconds" "$set_file"
-sed 's/^/cpu./' "$out/cpu.txt" >>"$measures"
+# The real program, each run on an X server of its own (bench/report/states.py): start-up to
+# the first lit frame ($starts starts; what the goal counts is the menu of a set given as a file,
+# which starts its music before its first frame), the idle states over $seconds s each with every
+# thread's share, the synthesizer alone on the same seconds of the same songs, and the resident
+# size at the title and through the ending.
+echo "== the real program under Xvfb (start-up, ${seconds} s per idle state, the ending)"
+intro=
+[ -z "$set_file" ] && intro=--intro  # the built-in set's intro is timed too
+python3 "$here/bench/report/states.py" "$build/game/vardelin" "$out/states.json" --seconds "$seconds" \
+  ${set_file:+--floors "$set_file"} --startups "$starts" --startup-set "${set_file:-$builtin}" \
+  $intro --firstframe "$build/bench/report/firstframe.so" --ending-set "$out/ending.flr" \
+  --ending-seconds "$ending_seconds" --peer "$build/bench/report/synth_peer" --music-dir "$build/resources/music"
 
 echo "== solver"
 # The processor time of the solver alone (its own user + system time), pinned to one core.
@@ -95,5 +82,7 @@ PY
 echo "solver.floors $(grep -c '^floor ' "$here/resources/floors/tower.txt")" >>"$measures"
 
 echo
-python3 "$here/bench/report/summary.py" "$out/frame.json" "$out/board.json" "$measures" | tee "$out/report.txt"
+python3 "$here/bench/report/summary.py" "$out/frame.json" "$out/board.json" "$out/idle.json" "$measures" \
+  "$out/states.json" |
+  tee "$out/report.txt"
 echo "(files in $out)"

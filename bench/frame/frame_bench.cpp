@@ -10,16 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "dx/effects/effects.h"
 #include "dx/effects/fill.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
 #include "dx/shell/pixels.h"
 #include "dx/simd/simd.h"
+#include "evict.h"
 
 namespace {
 
@@ -68,17 +65,9 @@ struct Scene {
   }
 };
 
-// Pushes the bytes out of every cache level, outside the timed part: the next draw meets the
-// frame in memory, as on a machine whose memory is slow beside its processor. The other
-// figures keep the frame where the last iteration left it (the other kind of balance).
-void evict(benchmark::State& state, const uint8_t* bytes, size_t count) {
-  state.PauseTiming();
-#if defined(__x86_64__)
-  for (size_t i = 0; i < count; i += 64) _mm_clflush(bytes + i);
-  _mm_mfence();
-#endif
-  state.ResumeTiming();
-}
+// The cold figures push the frame out of every cache level before each draw (bench/evict.h); the
+// other figures keep the frame where the last iteration left it (the other kind of balance).
+using benchcache::evict;
 void evictBackBuffer(benchmark::State& state) {
   evict(state, dxbackbuffer->pixels, size_t(dxbackbuffer->pitch) * dxbackbuffer->height);
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Prints every performance figure of the report with its reference, its ratio and its goal.
 
-    summary.py FRAME.json BOARD.json MEASURES.txt
+    summary.py FRAME.json BOARD.json IDLE.json MEASURES.txt STATES.json
 
-FRAME.json and BOARD.json are Google Benchmark JSON runs of frame_bench and board_bench;
-MEASURES.txt holds "name value" lines (cpu.*, startup.*, solver.*) from bench/report.sh.
+FRAME.json, BOARD.json and IDLE.json are Google Benchmark JSON runs of frame_bench, board_bench
+and idle_bench;
+MEASURES.txt holds "name value" lines (solver.*) from bench/report.sh; STATES.json is what
+states.py measured of the real program (idle states, music beside the synthesizer alone,
+resident size, start-up).
 Times are processor time; for repeated runs the median is taken. "before" is the plain
 word-wise loops (DX_SIMD=off) of the same run, "after" the best level of this processor.
 """
@@ -134,33 +137,110 @@ def board_section(b):
     print()
 
 
-def measures_section(m):
-    print("The real program under Xvfb, vsync off (percent of one core over the measuring window)")
-    rows = [
-        ("idle title menu", "cpu.title_menu", 5.0),
-        ("floor, nothing moving", "cpu.floor_idle", 5.0),
-        ("minimised", "cpu.minimised", 0.5),
-        ("music threads (FluidSynth)", "cpu.title_menu.music", 3.0),
-    ]
-    for label, key, limit in rows:
-        if key not in m:
-            print(f"  {label:<30} not measured")
+def idle_section(t):
+    print("One idle frame, the library's side (microseconds of processor time; SDL's dummy video driver, so without")
+    print("the X server's part, which the profile of the real program shows); cold: the frame, the present's copies and")
+    print("the window's pixels out of the caches, as 16 ms of a busy machine leave them between two idle frames")
+    print(f"{'depth':>6}{'present, nothing changed':>26}{'title menu frame':>19}   goal: the title frame cold < 50")
+    print(f"{'':>6}{'warm':>13}{'cold':>13}{'warm':>9}{'cold':>10}")
+    for depth, label in DEPTHS:
+        values = [t.get((name, depth)) for name in ("PresentUnchanged", "PresentUnchangedCold", "TitleMenuFrame",
+                                                     "TitleMenuFrameCold")]
+        if None in values:
             continue
-        base = key.rsplit(".music", 1)[0]
-        parts = "" if key.endswith(".music") else (
-            f"   (main thread {m.get(base + '.main', 0):.1f}, Mesa's GL threads {m.get(base + '.renderer', 0):.1f},"
-            f" music {m.get(base + '.music', 0):.1f})")
-        print(f"  {label:<30}{m[key]:7.2f} %  goal < {limit:g} %  {check(label, m[key] < limit)}{parts}")
-    if "startup.first_frame_ms" in m:
-        v = m["startup.first_frame_ms"]
-        print(f"  {'start-up to the first frame':<30}{v:7.1f} ms goal < 150 ms {check('start-up', v < 150.0)}"
-              f"   (median of {int(m.get('startup.first_frame_ms.runs', 0))} runs, {m.get('startup.what', '')})")
-    if "startup.intro_first_frame_ms" in m:
-        v = m["startup.intro_first_frame_ms"]
-        print(f"  {'  the built-in intro':<30}{v:7.1f} ms (its fade-in's first frame; the music starts after the fade)")
-    if "startup.first_frame_fullscreen_ms" in m:
-        v = m["startup.first_frame_fullscreen_ms"]
-        print(f"  {'  the same, full screen':<30}{v:7.1f} ms (no goal; starts the 3D driver, Mesa's software one under Xvfb)")
+        print(f"{label:>6}{values[0]:13.1f}{values[1]:13.1f}{values[2]:9.1f}{values[3]:10.1f}   "
+              f"{check(f'title menu frame {label}', values[3] < 50.0)}")
+    print()
+
+
+def state_of(states, name):
+    return next((s for s in states if s.get("state") == name), None)
+
+
+def program_section(states):
+    print("The real program under Xvfb: window at scale 1, vsync off, the music rendered into SDL's disk driver")
+    print("(percent of one core over the window; the threads: main, music = SDL's audio thread where FluidSynth")
+    print("renders and the player thread, SDL's others, the 3D driver's, the rest; wake-ups a second of the main thread)")
+    print(f"  {'state':<24}{'whole':>7}{'main':>7}{'music':>7}{'SDL':>6}{'3D':>6}{'rest':>6}{'wakes':>7}"
+          f"   goal whole / main   result")
+    rows = [("idle title menu", "title_menu", 5.0, 1.5), ("floor, nothing moving", "floor_idle", 5.0, 1.0),
+            ("minimised", "minimised", 0.5, None)]
+    for label, name, whole_limit, main_limit in rows:
+        state = state_of(states, name)
+        if not state:
+            print(f"  {label:<24} not measured")
+            continue
+        c = state["classes"]
+        part = lambda kind: c.get(kind, {}).get("percent", 0.0)
+        ok = state["percent"] < whole_limit and (main_limit is None or part("main") < main_limit)
+        goal = f"< {whole_limit:g} / " + (f"< {main_limit:g}" if main_limit else "-")
+        print(f"  {label:<24}{state['percent']:7.2f}{part('main'):7.2f}{part('music'):7.2f}{part('sdl'):6.2f}"
+              f"{part('gl'):6.2f}{part('other'):6.2f}{c.get('main', {}).get('wakeups_per_s', 0):7.0f}   "
+              f"{goal:<18}{check(label, ok)}")
+    print()
+    print("The music threads beside the synthesizer alone on the same seconds of the same song, the same SoundFont and")
+    print("settings (synth_peer at playing speed, one buffer every 23 ms as the game renders, run beside the window so")
+    print("that both meet the machine as it is; the goal's peer), as fast as it renders, and FluidSynth's own program")
+    print("(fluidsynth -F) on the whole intro and loop; the two fast ones keep their caches warm between buffers")
+    print(f"  {'state':<24}{'music':>7}{'synth':>8}{'ratio':>7}{'goal':>7}   result   {'fast':>6}{'ratio':>7}"
+          f"{'-F':>7}{'ratio':>7}")
+    for label, name in (("idle title menu", "title_menu"), ("floor, nothing moving", "floor_idle")):
+        state = state_of(states, name)
+        if not state or not state.get("synth_paced"):
+            print(f"  {label:<24} not measured")
+            continue
+        music = state["classes"].get("music", {}).get("percent", 0.0)
+        paced = state["synth_paced"]["percent"]
+        fast = (state.get("synth_fast") or {}).get("percent")
+        cli = (state.get("synth_cli") or {}).get("percent")
+        ratio = music / paced if paced else float("inf")
+        extra = "".join(f"{v:7.2f}{music / v:6.2f}x" if v else f"{'-':>7}{'-':>7}" for v in (fast, cli))
+        print(f"  {label:<24}{music:7.2f}{paced:8.2f}{ratio:6.2f}x{1.25:6.2f}x   "
+              f"{check(f'music {label}', ratio <= 1.25):<9}{extra}")
+    soundfont = next((s["synth_paced"].get("soundfont") for s in states if s.get("synth_paced")), None)
+    if soundfont:
+        print(f"  (SoundFont {soundfont})")
+    print()
+    title, ending = state_of(states, "title_menu"), state_of(states, "ending")
+    print("Resident size (MiB; goal < 100 with FluidR3_GM)")
+    if title:
+        m = title["memory_mib"]
+        print(f"  {'idle title menu':<24}{m.get('VmRSS', 0):7.1f}   (anonymous {m.get('RssAnon', 0):.1f}, files"
+              f" {m.get('RssFile', 0):.1f})   {check('memory at the title', m.get('VmRSS', 1e9) < 100)}")
+    if ending:
+        m = ending["memory_mib"]
+        print(f"  {'the ending, largest':<24}{m.get('VmRSS', 0):7.1f}   (anonymous {m.get('RssAnon', 0):.1f}, files"
+              f" {m.get('RssFile', 0):.1f}; over {ending['seconds']:.0f} s from the crystal)   "
+              f"{check('memory in the ending', m.get('VmRSS', 1e9) < 100)}")
+    print()
+
+
+STEP_NAMES = {
+    "libraries loaded": "libraries loaded", "SDL_InitSubSystem(video)": "SDL's video", "FcConfigSubstitute":
+    "fontconfig", "SDL_CreateWindow": "window", "new_fluid_synth": "synthesizer",
+    "fluid_synth_sfload": "SoundFont", "SDL_InitSubSystem(audio)": "SDL's audio", "SDL_OpenAudioDevice": "audio device",
+}
+
+
+def startup_section(states, m):
+    print("Start-up to the first lit frame (median ms from exec; the steps: the first call's start - end, * on another")
+    print("thread; the libraries loaded: the dynamic loader done, before any constructor of the program)")
+    rows = [("startup", "the menu of a set given as a file (music started, pictures and fonts loaded)", 120.0),
+            ("startup_intro", "the built-in intro's first frame (its music starts after the fade-in)", None),
+            ("startup_fullscreen", "the same menu full screen (starts the 3D driver, Mesa's software one here)", None)]
+    for name, what, limit in rows:
+        state = state_of(states, name)
+        if not state or state.get("first_frame_ms") is None:
+            continue
+        v = state["first_frame_ms"]
+        result = f"goal < {limit:g} ms  {check('start-up', v < limit)}" if limit else "(no goal)"
+        print(f"  {v:7.1f} ms  {result}   {what}, {state['runs']} runs")
+        steps = [f"{STEP_NAMES.get(st['step'], st['step'])}{'*' if st['thread'] != 'main' else ''} "
+                 f"{st['start_ms']:.0f}-{st['end_ms']:.0f}" if st["end_ms"] >= 0 else
+                 f"{STEP_NAMES.get(st['step'], st['step'])}{'*' if st['thread'] != 'main' else ''} "
+                 f"{st['start_ms']:.0f}- (not done)" for st in state["steps"]]
+        if steps:
+            print("             " + ", ".join(steps))
     if "solver.seconds" in m:
         v = m["solver.seconds"]
         print(f"  {'solver --check, whole set':<30}{v:7.2f} s  goal < 20 s   {check('solver', v < 20.0)}"
@@ -168,23 +248,21 @@ def measures_section(m):
     print()
 
 
-def main(frame, board, measures):
+def main(frame, board, idle, measures, states_file):
     t = load(frame)
     pixel_section(t)
     board_section(load(board))
+    idle_section(load(idle))
     m = {}
-    startup_what = ""
     for line in open(measures):
         parts = line.split(None, 1)
         if len(parts) == 2:
-            try:
-                m[parts[0]] = float(parts[1])
-            except ValueError:
-                startup_what = parts[1].strip()
-    m["startup.what"] = startup_what
-    measures_section(m)
+            m[parts[0]] = float(parts[1])
+    states = json.load(open(states_file))
+    program_section(states)
+    startup_section(states, m)
     print("goals missed: " + (", ".join(failures) if failures else "none"))
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    main(*sys.argv[1:6])
