@@ -20,8 +20,10 @@ GameRandom floorRandom(static_cast<uint32_t>(std::time(nullptr)));
 void loadBuiltinFloorSet() {
   const dx::ResourceEntry* resource =
       dx::dxfindresource(&dx::dxprogramresources, "FLOORDATA", dx::RT_RCDATA, nullptr);
-  if (resource) readBuiltinFloorSet(resource->bytes, resource->size, floorSet);
-  else readBuiltinFloorSet(nullptr, 0, floorSet);
+  if (resource)
+    readBuiltinFloorSet(resource->bytes, resource->size, floorSet);
+  else
+    readBuiltinFloorSet(nullptr, 0, floorSet);
   recordKey[0] = '\0';
 }
 
@@ -59,8 +61,10 @@ void loadFloorFile(const char* openPath, const char* shownPath) {
   const FloorSetReadResult result = readFloorSetFile(readBytes, floorSet);
   ::close(fd);
   switch (result) {
-    case FloorSetReadResult::Ok: return;
-    case FloorSetReadResult::WrongVersion: dx::dxfatal("バージョンが違います。");
+    case FloorSetReadResult::Ok:
+      return;
+    case FloorSetReadResult::WrongVersion:
+      dx::dxfatal("バージョンが違います。");
     case FloorSetReadResult::NotValid:
       dx::dxfatal("フロアファイル \"%s\" は正しくありません。", shownPath);
   }

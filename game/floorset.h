@@ -5,7 +5,7 @@
 #include "game/rules/floor_set.h"
 #include "game/rules/game_random.h"
 
-extern FloorSet floorSet;   // loaded once at start-up, unchanged afterwards
+extern FloorSet floorSet;    // loaded once at start-up, unchanged afterwards
 extern char recordKey[260];  // the floor-set file's name, or empty for the built-in set
 extern Board board;          // the floor being played
 // The random source of the rules on `board`, seeded from the clock at program start; a

@@ -50,8 +50,7 @@ std::string chooseRecordPath(const std::string& programDir, bool portableFileExi
 // The record text with (section, key) raised to `floor`, or nothing when the text already holds
 // that floor or a higher one (a stored value counts as the floor 1..floorCount whose code it is).
 std::optional<std::string> raiseRecordText(std::string_view text, std::string_view section,
-                                           std::string_view key, int32_t floor,
-                                           int32_t floorCount);
+                                           std::string_view key, int32_t floor, int32_t floorCount);
 
 // The user name from what the system knows, first found: the password database's name for the
 // user, LOGNAME, USER, then the numeric user id; cut to 999 bytes. Null or empty names are
@@ -74,8 +73,9 @@ std::string readRecordValue(const std::string& path, const std::string& section,
 // writable file is rewritten in place and flushed. A read-only file, anything but a regular file
 // and a file over 1 MiB are left alone. Stale temporary files of earlier saves of ours are
 // removed. Returns why the change could not be made, or an empty text when the file holds it.
-std::string changeRecordFile(const std::string& path,
-                             const std::function<std::optional<std::string>(const std::string&)>& edit);
+std::string changeRecordFile(
+    const std::string& path,
+    const std::function<std::optional<std::string>(const std::string&)>& edit);
 
 // Sets (section, key) to value through changeRecordFile, after checking that both names can
 // stand in the file. Empty, or why not.

@@ -134,8 +134,9 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name) 
 // A new temporary file beside the record, open for writing; -1 (errno set) when none can be made.
 int makeTemporary(const std::string& target, mode_t mode, std::string& temporary) {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  uint64_t seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                  (static_cast<uint64_t>(getpid()) << 32);
+  uint64_t seed =
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<uint64_t>(getpid()) << 32);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = target + temporaryMark;
     for (size_t i = 0; i < temporaryTail; ++i) {
@@ -303,9 +304,12 @@ std::string changeRecordFile(
   removeStaleTemporaries(folder, nameOf(target));
   std::string problem;
   switch (replaceThroughTemporary(target, present ? &info : nullptr, *updated, problem)) {
-    case Replaced::done: return "";
-    case Replaced::failed: return problem;
-    case Replaced::notHere: return rewriteInPlace(target, text, *updated);
+    case Replaced::done:
+      return "";
+    case Replaced::failed:
+      return problem;
+    case Replaced::notHere:
+      return rewriteInPlace(target, text, *updated);
   }
   return "";
 }

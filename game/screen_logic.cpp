@@ -58,7 +58,8 @@ MouseSteer mouseSteer(int h, int v) {
 
 const char* const titleItemText[titleItems] = {DX_N("最初から始める"), DX_N("前の続きから始める"),
                                                DX_N("フロアセレクト"), DX_N("ＥＸＩＴ")};
-const char* const pauseItemText[pauseItems] = {DX_N("続ける"), DX_N("やり直す"), DX_N("タイトル画面へ戻る")};
+const char* const pauseItemText[pauseItems] = {DX_N("続ける"), DX_N("やり直す"),
+                                               DX_N("タイトル画面へ戻る")};
 
 int titlePulse(int c) { return c <= 60 ? c + 20 : 140 - c; }
 int pausePulse(int a) { return (a <= 60 ? a : 120 - a) + 20; }

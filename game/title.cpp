@@ -93,7 +93,8 @@ MenuBackground grabMenuBackground() {
 void drawHighlight(MenuBackground& background, int selection, int pulse) {
   using namespace dx;
   if (background.framed >= 0)
-    dxputsolid(background.items[static_cast<size_t>(background.framed)].get(), 100, 120 + 60 * background.framed);
+    dxputsolid(background.items[static_cast<size_t>(background.framed)].get(), 100,
+               120 + 60 * background.framed);
   background.framed = selection;
   const int strength = titlePulse(pulse);
   const int top = 60 * selection;

@@ -67,6 +67,7 @@ case "$mode" in
     build build RelWithDebInfo
     ;;
   test)
+    bash scripts/check-format.sh
     build build RelWithDebInfo
     run_ctest build --output-on-failure -j "$jobs" --timeout 600
     echo "== Sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer)"

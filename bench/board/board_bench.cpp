@@ -21,7 +21,8 @@ using namespace dx;
 using testsupport::Depth;
 
 int blockCount(const Board& b) {
-  return static_cast<int>(std::count_if(std::begin(b.blocks), std::end(b.blocks), [](const Block& k) { return k.live(); }));
+  return static_cast<int>(std::count_if(std::begin(b.blocks), std::end(b.blocks),
+                                        [](const Block& k) { return k.live(); }));
 }
 
 // The built-in floor with the most blocks, set up on `board`; its number.
@@ -54,7 +55,8 @@ struct Present {
   uint32_t palette[256];
   PixelFormat format;
   std::vector<uint32_t> texture;
-  explicit Present(Depth d) : format(dxformat), texture(size_t(dxbackbuffer->width) * dxbackbuffer->height) {
+  explicit Present(Depth d)
+      : format(dxformat), texture(size_t(dxbackbuffer->width) * dxbackbuffer->height) {
     dxpalettetoxrgb(dxpalette, palette);
     if (d == Depth::bits16) format = dxmakeformat(16, 0xF800, 0x07E0, 0x001F);
     if (d == Depth::bits15) format = dxmakeformat(16, 0x7C00, 0x03E0, 0x001F);
@@ -62,7 +64,8 @@ struct Present {
   void convert() {
     const Picture& b = *dxbackbuffer;
     for (int y = 0; y < b.height; ++y)
-      dxconvertrow(b.pixels + size_t(y) * b.pitch, texture.data() + size_t(y) * b.width, b.width, format, palette);
+      dxconvertrow(b.pixels + size_t(y) * b.pitch, texture.data() + size_t(y) * b.width, b.width,
+                   format, palette);
     benchmark::ClobberMemory();
   }
 };
@@ -87,8 +90,9 @@ void frame(benchmark::State& state, bool everyCell) {
     drawBoard(board);
     present.convert();
   }
-  state.SetLabel(std::string(testsupport::depthName(depth)) + " " + simd::levelName(simd::level()) + " floor " +
-                 std::to_string(floor) + ", " + std::to_string(blockCount(board)) + " blocks");
+  state.SetLabel(std::string(testsupport::depthName(depth)) + " " + simd::levelName(simd::level()) +
+                 " floor " + std::to_string(floor) + ", " + std::to_string(blockCount(board)) +
+                 " blocks");
   testsupport::closeDisplay();
   for (dxBitmap*& p : pictureTable) p = nullptr;  // freed with the display
   simd::setLevel(simd::bestLevel());

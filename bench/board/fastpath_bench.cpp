@@ -35,10 +35,12 @@ void PresentPalette(benchmark::State& state) {
   std::vector<uint32_t> texture(size_t(width) * height);
   for (auto _ : state) {
     for (int y = 0; y < height; ++y)
-      dxconvertrow(frame.data() + size_t(y) * width, texture.data() + size_t(y) * width, width, format, palette);
+      dxconvertrow(frame.data() + size_t(y) * width, texture.data() + size_t(y) * width, width,
+                   format, palette);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(std::string(general ? "general palette " : "start palette ") + simd::levelName(simd::level()));
+  state.SetLabel(std::string(general ? "general palette " : "start palette ") +
+                 simd::levelName(simd::level()));
   simd::setLevel(simd::bestLevel());
 }
 
@@ -50,7 +52,8 @@ void ClippedTileRow(benchmark::State& state) {
   Picture* p = dxsurfacepicture(t);
   for (int y = 0; y < tile; ++y)
     for (int x = 0; x < tile; ++x)
-      dxwritepixel(*p, x, y, (x - 16) * (x - 16) + (y - 16) * (y - 16) < 300 ? dxrgb(160, 200, 255) : 0);
+      dxwritepixel(*p, x, y,
+                   (x - 16) * (x - 16) + (y - 16) * (y - 16) < 300 ? dxrgb(160, 200, 255) : 0);
   for (auto _ : state) {
     for (int x = 0; x < 20; ++x) dxput(t, tile * x, -16);
     benchmark::ClobberMemory();

@@ -28,7 +28,9 @@ constexpr int64_t framePixels = int64_t{width} * height;
 constexpr int boardColumns = 20, boardRows = 14, tileSize = 32;
 
 Depth depthOf(const benchmark::State& state) { return static_cast<Depth>(state.range(0)); }
-simd::Level levelOf(const benchmark::State& state) { return static_cast<simd::Level>(state.range(1)); }
+simd::Level levelOf(const benchmark::State& state) {
+  return static_cast<simd::Level>(state.range(1));
+}
 int bytesOf(Depth d) { return testsupport::bitsPerPixel(d) / 8; }
 
 // The colour of a board tile pixel: an opaque disc in transparent corners (about a fifth of
@@ -45,7 +47,8 @@ struct Scene {
     simd::setLevel(state.range(1) >= 0 ? levelOf(state) : simd::bestLevel());
     testsupport::openDisplay(depthOf(state), width, height);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) dxwritepixel(*dxbackbuffer, x, y, dxrgb(x & 255, y & 255, (x * y) & 255));
+      for (int x = 0; x < width; ++x)
+        dxwritepixel(*dxbackbuffer, x, y, dxrgb(x & 255, y & 255, (x * y) & 255));
     picture = dxcreate(width, height);
     Picture* p = dxsurfacepicture(picture);
     for (int y = 0; y < height; ++y) {
@@ -57,7 +60,8 @@ struct Scene {
     tile = dxcreate(tileSize, tileSize);
     Picture* t = dxsurfacepicture(tile);
     for (int y = 0; y < tileSize; ++y)
-      for (int x = 0; x < tileSize; ++x) dxwritepixel(*t, x, y, tileOpaque(x, y) ? dxrgb(160, 200, 255) : 0);
+      for (int x = 0; x < tileSize; ++x)
+        dxwritepixel(*t, x, y, tileOpaque(x, y) ? dxrgb(160, 200, 255) : 0);
   }
   ~Scene() {
     testsupport::closeDisplay();
@@ -129,7 +133,8 @@ void BoardTiles(benchmark::State& state) {
   Scene scene(state);
   for (auto _ : state) {
     for (int y = 0; y < boardRows; ++y)
-      for (int x = 0; x < boardColumns; ++x) dxput(scene.tile, tileSize * x, tileSize + tileSize * y);
+      for (int x = 0; x < boardColumns; ++x)
+        dxput(scene.tile, tileSize * x, tileSize + tileSize * y);
   }
   perFrame(state);
 }
@@ -139,7 +144,8 @@ void BoardTilesCold(benchmark::State& state) {
   for (auto _ : state) {
     evictBackBuffer(state);
     for (int y = 0; y < boardRows; ++y)
-      for (int x = 0; x < boardColumns; ++x) dxput(scene.tile, tileSize * x, tileSize + tileSize * y);
+      for (int x = 0; x < boardColumns; ++x)
+        dxput(scene.tile, tileSize * x, tileSize + tileSize * y);
   }
   perFrame(state);
 }
@@ -154,8 +160,8 @@ void PresentConvert(benchmark::State& state) {
   std::vector<uint32_t> texture(static_cast<size_t>(framePixels));
   for (auto _ : state) {
     for (int y = 0; y < height; ++y)
-      dxconvertrow(dxbackbuffer->pixels + size_t(y) * dxbackbuffer->pitch, texture.data() + size_t(y) * width, width,
-                   format, palette);
+      dxconvertrow(dxbackbuffer->pixels + size_t(y) * dxbackbuffer->pitch,
+                   texture.data() + size_t(y) * width, width, format, palette);
     benchmark::ClobberMemory();
   }
   perFrame(state);
@@ -193,11 +199,16 @@ void MemsetFrame(benchmark::State& state) {
 
 pixman_format_code_t pixmanFormat(Depth d) {
   switch (d) {
-    case Depth::bits8: return PIXMAN_c8;
-    case Depth::bits16: return PIXMAN_r5g6b5;
-    case Depth::bits15: return PIXMAN_x1r5g5b5;
-    case Depth::bits24: return PIXMAN_r8g8b8;
-    default: return PIXMAN_x8r8g8b8;
+    case Depth::bits8:
+      return PIXMAN_c8;
+    case Depth::bits16:
+      return PIXMAN_r5g6b5;
+    case Depth::bits15:
+      return PIXMAN_x1r5g5b5;
+    case Depth::bits24:
+      return PIXMAN_r8g8b8;
+    default:
+      return PIXMAN_x8r8g8b8;
   }
 }
 
@@ -229,7 +240,8 @@ void PixmanSolidOver(benchmark::State& state) {
   pixman_image_t* source = pixman_image_create_solid_fill(&black);
   pixman_image_t* mask = constantMask(30);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination.image, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination.image, 0, 0, 0, 0, 0, 0,
+                             width, height);
     benchmark::ClobberMemory();
   }
   pixman_image_unref(mask);
@@ -242,7 +254,8 @@ void PixmanImageOver(benchmark::State& state) {
   PixmanImage source(PIXMAN_a8r8g8b8, 0xFF80C040);
   pixman_image_t* mask = constantMask(50);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, source.image, mask, destination.image, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_composite32(PIXMAN_OP_OVER, source.image, mask, destination.image, 0, 0, 0, 0, 0,
+                             0, width, height);
     benchmark::ClobberMemory();
   }
   pixman_image_unref(mask);
@@ -253,7 +266,8 @@ void PixmanConvert(benchmark::State& state) {
   PixmanImage source(pixmanFormat(depthOf(state)), 0x3C6A9E55);
   PixmanImage destination(PIXMAN_x8r8g8b8, 0);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, destination.image, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, destination.image, 0, 0, 0, 0, 0,
+                             0, width, height);
     benchmark::ClobberMemory();
   }
   perFrame(state);
@@ -263,21 +277,28 @@ void PixmanConvert(benchmark::State& state) {
 
 Uint32 sdlFormat(Depth d) {
   switch (d) {
-    case Depth::bits8: return SDL_PIXELFORMAT_INDEX8;
-    case Depth::bits16: return SDL_PIXELFORMAT_RGB565;
-    case Depth::bits15: return SDL_PIXELFORMAT_RGB555;
-    case Depth::bits24: return SDL_PIXELFORMAT_BGR24;
-    default: return SDL_PIXELFORMAT_RGB888;
+    case Depth::bits8:
+      return SDL_PIXELFORMAT_INDEX8;
+    case Depth::bits16:
+      return SDL_PIXELFORMAT_RGB565;
+    case Depth::bits15:
+      return SDL_PIXELFORMAT_RGB555;
+    case Depth::bits24:
+      return SDL_PIXELFORMAT_BGR24;
+    default:
+      return SDL_PIXELFORMAT_RGB888;
   }
 }
 
 struct SdlSurface {
   SDL_Surface* s;
-  SdlSurface(int w, int h, Depth d) : s(SDL_CreateRGBSurfaceWithFormat(0, w, h, testsupport::bitsPerPixel(d), sdlFormat(d))) {
+  SdlSurface(int w, int h, Depth d)
+      : s(SDL_CreateRGBSurfaceWithFormat(0, w, h, testsupport::bitsPerPixel(d), sdlFormat(d))) {
     if (s->format->palette) {
       SDL_Color colours[256];
       for (int i = 0; i < 256; ++i)
-        colours[i] = {Uint8((i >> 5) * 255 / 7), Uint8(((i >> 2) & 7) * 255 / 7), Uint8((i & 3) * 255 / 3), 255};
+        colours[i] = {Uint8((i >> 5) * 255 / 7), Uint8(((i >> 2) & 7) * 255 / 7),
+                      Uint8((i & 3) * 255 / 3), 255};
       SDL_SetPaletteColors(s->format->palette, colours, 0, 256);
     }
   }
@@ -300,7 +321,9 @@ void sdlBoard(benchmark::State& state, bool cold) {
   SDL_SetColorKey(tile.s, SDL_TRUE, 0);
   SDL_SetSurfaceRLE(tile.s, state.range(2) ? 1 : 0);
   for (auto _ : state) {
-    if (cold) evict(state, static_cast<const uint8_t*>(screen.s->pixels), size_t(screen.s->pitch) * screen.s->h);
+    if (cold)
+      evict(state, static_cast<const uint8_t*>(screen.s->pixels),
+            size_t(screen.s->pitch) * screen.s->h);
     for (int y = 0; y < boardRows; ++y)
       for (int x = 0; x < boardColumns; ++x) {
         SDL_Rect to{tileSize * x, tileSize + tileSize * y, tileSize, tileSize};
@@ -342,8 +365,8 @@ void SdlConvert(benchmark::State& state) {
     std::vector<uint8_t> from(size_t(framePixels) * bytesOf(d), 0x5A);
     std::vector<uint32_t> to(static_cast<size_t>(framePixels));
     for (auto _ : state) {
-      SDL_ConvertPixels(width, height, sdlFormat(d), from.data(), width * bytesOf(d), SDL_PIXELFORMAT_RGB888, to.data(),
-                        width * 4);
+      SDL_ConvertPixels(width, height, sdlFormat(d), from.data(), width * bytesOf(d),
+                        SDL_PIXELFORMAT_RGB888, to.data(), width * 4);
       benchmark::ClobberMemory();
     }
   }

@@ -5,9 +5,8 @@
 // a copy, four translucent bars) and presented. Cold: the back buffer, the present's copies and
 // the window's pixels pushed out of the caches before each frame, as the 16 ms between two
 // idle frames leave them on a busy machine (the real program's profile shows that case).
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
@@ -44,7 +43,8 @@ void closeWindow() {
 // depth and in XRGB8888, the window's pixels.
 void evictFrames(benchmark::State& state) {
   const ShellPlatform& p = dxplatform;
-  benchcache::evict(state, dxbackbuffer->pixels, size_t(dxbackbuffer->pitch) * dxbackbuffer->height);
+  benchcache::evict(state, dxbackbuffer->pixels,
+                    size_t(dxbackbuffer->pitch) * dxbackbuffer->height);
   benchcache::evict(state, p.shown.data(), p.shown.size());
   benchcache::evict(state, reinterpret_cast<const uint8_t*>(p.frame.data()), p.frame.size() * 4);
   if (p.windowsurface)
@@ -70,7 +70,8 @@ void titleMenuFrame(benchmark::State& state, bool cold) {
   openWindow(depth);
   // The first item's frame: (100, 120) to (540, 180), its bars 8 pixels thick.
   dxBitmap* under = dxgrab(100, 120, 440, 60, true);
-  const int bars[4][4] = {{100, 120, 440, 8}, {100, 172, 440, 8}, {100, 128, 8, 44}, {532, 128, 8, 44}};
+  const int bars[4][4] = {
+      {100, 120, 440, 8}, {100, 172, 440, 8}, {100, 128, 8, 44}, {532, 128, 8, 44}};
   int pulse = 0;
   for (auto _ : state) {
     if (cold) evictFrames(state);

@@ -33,7 +33,8 @@ struct Scene {
     testsupport::openDisplay(depth, width, height);
     std::mt19937 random(1);
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) dxwritepixel(*dxbackbuffer, x, y, dxrgb(x & 255, y & 255, (x * y) & 255));
+      for (int x = 0; x < width; ++x)
+        dxwritepixel(*dxbackbuffer, x, y, dxrgb(x & 255, y & 255, (x * y) & 255));
     picture = dxcreate(width, height);
     Picture* p = dxsurfacepicture(picture);
     for (int y = 0; y < height; ++y) {
@@ -47,7 +48,8 @@ struct Scene {
     Picture* t = dxsurfacepicture(tile);
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 32; ++x)
-        dxwritepixel(*t, x, y, (x - 16) * (x - 16) + (y - 16) * (y - 16) < 256 ? dxrgb(160, 200, 255) : 0);
+        dxwritepixel(*t, x, y,
+                     (x - 16) * (x - 16) + (y - 16) * (y - 16) < 256 ? dxrgb(160, 200, 255) : 0);
   }
   ~Scene() { testsupport::closeDisplay(); }
 };
@@ -141,7 +143,9 @@ void MemsetFrame(benchmark::State& state) {
   perFrame(state);
 }
 
-pixman_format_code_t pixmanFormat(Depth d) { return d == Depth::bits32 ? PIXMAN_x8r8g8b8 : PIXMAN_r5g6b5; }
+pixman_format_code_t pixmanFormat(Depth d) {
+  return d == Depth::bits32 ? PIXMAN_x8r8g8b8 : PIXMAN_r5g6b5;
+}
 
 struct PixmanImage {
   std::vector<uint32_t> bits;
@@ -167,7 +171,8 @@ void PixmanSolidOver(benchmark::State& state) {
   pixman_image_t* source = pixman_image_create_solid_fill(&black);
   pixman_image_t* mask = constantMask(30);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination.image, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_composite32(PIXMAN_OP_OVER, source, mask, destination.image, 0, 0, 0, 0, 0, 0,
+                             width, height);
     benchmark::ClobberMemory();
   }
   pixman_image_unref(mask);
@@ -182,16 +187,19 @@ void PixmanImageOver(benchmark::State& state) {
   PixmanImage source(d == Depth::bits32 ? PIXMAN_a8r8g8b8 : PIXMAN_r5g6b5, 0xFF80C040);
   pixman_image_t* mask = constantMask(50);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_OVER, source.image, mask, destination.image, 0, 0, 0, 0, 0, 0, width, height);
+    pixman_image_composite32(PIXMAN_OP_OVER, source.image, mask, destination.image, 0, 0, 0, 0, 0,
+                             0, width, height);
     benchmark::ClobberMemory();
   }
   pixman_image_unref(mask);
   perFrame(state);
 }
 
-const std::vector<int64_t> everyDepth = {static_cast<int64_t>(Depth::bits8), static_cast<int64_t>(Depth::bits16),
-                                         static_cast<int64_t>(Depth::bits24), static_cast<int64_t>(Depth::bits32)};
-const std::vector<int64_t> pixmanDepths = {static_cast<int64_t>(Depth::bits16), static_cast<int64_t>(Depth::bits32)};
+const std::vector<int64_t> everyDepth = {
+    static_cast<int64_t>(Depth::bits8), static_cast<int64_t>(Depth::bits16),
+    static_cast<int64_t>(Depth::bits24), static_cast<int64_t>(Depth::bits32)};
+const std::vector<int64_t> pixmanDepths = {static_cast<int64_t>(Depth::bits16),
+                                           static_cast<int64_t>(Depth::bits32)};
 
 #define AT_EVERY_DEPTH(fn) BENCHMARK(fn)->ArgsProduct({everyDepth})->Unit(benchmark::kMicrosecond)
 AT_EVERY_DEPTH(FillAlpha);

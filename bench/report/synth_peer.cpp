@@ -38,7 +38,8 @@ const char* const soundFontPlaces[] = {
 };
 
 fluid_settings_t* gameSettings() {
-  for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+    fluid_set_log_function(level, nullptr, nullptr);
   fluid_settings_t* settings = new_fluid_settings();
   fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
   fluid_settings_setnum(settings, "synth.gain", synthGain);
@@ -61,7 +62,8 @@ std::string loadSoundFont(fluid_synth_t* synth, fluid_settings_t* settings, cons
     tries.push_back(chosen);
   } else {
     char* configured = nullptr;
-    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured)
+    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK &&
+        configured)
       tries.push_back(configured);
     fluid_free(configured);
     tries.insert(tries.end(), std::begin(soundFontPlaces), std::end(soundFontPlaces));
@@ -84,14 +86,29 @@ class SynthOutput final : public dx::MidiOutput {
     const int status = msg & 0xF0, channel = msg & 0x0F;
     const int data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
     switch (status) {
-      case 0x80: fluid_synth_noteoff(synth_, channel, data1); break;
-      case 0x90: fluid_synth_noteon(synth_, channel, data1, data2); break;
-      case 0xA0: fluid_synth_key_pressure(synth_, channel, data1, data2); break;
-      case 0xB0: fluid_synth_cc(synth_, channel, data1, data2); break;
-      case 0xC0: fluid_synth_program_change(synth_, channel, data1); break;
-      case 0xD0: fluid_synth_channel_pressure(synth_, channel, data1); break;
-      case 0xE0: fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7); break;
-      default: break;
+      case 0x80:
+        fluid_synth_noteoff(synth_, channel, data1);
+        break;
+      case 0x90:
+        fluid_synth_noteon(synth_, channel, data1, data2);
+        break;
+      case 0xA0:
+        fluid_synth_key_pressure(synth_, channel, data1, data2);
+        break;
+      case 0xB0:
+        fluid_synth_cc(synth_, channel, data1, data2);
+        break;
+      case 0xC0:
+        fluid_synth_program_change(synth_, channel, data1);
+        break;
+      case 0xD0:
+        fluid_synth_channel_pressure(synth_, channel, data1);
+        break;
+      case 0xE0:
+        fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7);
+        break;
+      default:
+        break;
     }
   }
   void longmsg(dx::MidiLongHeader* header) override {
@@ -99,8 +116,8 @@ class SynthOutput final : public dx::MidiOutput {
     const uint32_t size = header->size;
     if (size >= 2 && data[0] == 0xF0) {
       const uint32_t inner = size - 1 - (data[size - 1] == 0xF7 ? 1 : 0);
-      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner), nullptr, nullptr,
-                        nullptr, 0);
+      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
+                        nullptr, nullptr, nullptr, 0);
     }
     if (done_) done_(header);
   }
@@ -122,7 +139,9 @@ double threadSeconds() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: synth_peer [--soundfont PATH] [--paced] [--frames N] START SECONDS INTRO [LOOP]\n");
+  std::fprintf(
+      stderr,
+      "usage: synth_peer [--soundfont PATH] [--paced] [--frames N] START SECONDS INTRO [LOOP]\n");
   return 2;
 }
 
@@ -152,7 +171,8 @@ int main(int argc, char** argv) {
   auto song = [](const char* name) { return std::strcmp(name, "-") == 0 ? nullptr : name; };
   const char* intro = song(argv[arg + 2]);
   const char* loop = argc - arg > 3 ? song(argv[arg + 3]) : nullptr;
-  if (start < 0 || seconds <= 0 || (!intro && !loop) || bufferFrames < 64 || bufferFrames > 16384) return usage();
+  if (start < 0 || seconds <= 0 || (!intro && !loop) || bufferFrames < 64 || bufferFrames > 16384)
+    return usage();
 
   fluid_settings_t* settings = gameSettings();
   fluid_synth_t* synth = new_fluid_synth(settings);

@@ -55,7 +55,8 @@ void BM_StepBoardHundredMovingBlocks(benchmark::State& state) {
   // How many blocks move in a step, once the rings run (counted outside the timing).
   Board sample = board;
   int32_t before[kMaxBlocks];
-  for (int i = 0; i < kMaxBlocks; ++i) before[i] = sample.blocks[i].pixelX + sample.blocks[i].pixelY;
+  for (int i = 0; i < kMaxBlocks; ++i)
+    before[i] = sample.blocks[i].pixelX + sample.blocks[i].pixelY;
   stepBoard(sample, wanted, random);
   int live = 0, moving = 0;
   for (int i = 0; i < kMaxBlocks; ++i) {

@@ -21,17 +21,17 @@ struct Rect {
 
 // The shell's state, one instance for the process, zero until dxinit.
 struct DxState {
-  char dxcaption[256] = {};                         // UTF-8, window caption and error-box title
-  const ResourceModule* dxinstance = nullptr;       // the program's embedded resources
-  void* dxwindow = nullptr;                         // the SDL_Window, none before creation
-  int dxwidth = 0, dxheight = 0;                    // back-buffer size in pixels
-  int dxbpp = 0;                                    // 8, 16, 24 or 32
-  int dxdesktopbpp = 0;                             // measured once at the first dxinit (15 = 5-5-5)
+  char dxcaption[256] = {};                    // UTF-8, window caption and error-box title
+  const ResourceModule* dxinstance = nullptr;  // the program's embedded resources
+  void* dxwindow = nullptr;                    // the SDL_Window, none before creation
+  int dxwidth = 0, dxheight = 0;               // back-buffer size in pixels
+  int dxbpp = 0;                               // 8, 16, 24 or 32
+  int dxdesktopbpp = 0;                        // measured once at the first dxinit (15 = 5-5-5)
   bool dxfullscreen = false;
-  bool dxquit = false;                              // a quit was requested
-  int dxhittest = 0;                                // 1 (client) while the pointer is over the picture
-  Rect dxcliprect;                                  // clipping of every drawing operation
-  bool firststart = true;                           // process-wide set-up not run yet
+  bool dxquit = false;     // a quit was requested
+  int dxhittest = 0;       // 1 (client) while the pointer is over the picture
+  Rect dxcliprect;         // clipping of every drawing operation
+  bool firststart = true;  // process-wide set-up not run yet
 };
 extern DxState dxstate;
 
@@ -58,8 +58,8 @@ extern bool dxpalettepristine;            // dxpalette still equals dxstartpalet
 // pixels of bytesperpixel bytes, little-endian. Colour 0 is the transparent key.
 struct Picture {
   int width = 0, height = 0;
-  int pitch = 0;           // bytes from one row to the next, at least width * bytesperpixel
-  int bytesperpixel = 0;   // dxbpp / 8 at creation
+  int pitch = 0;              // bytes from one row to the next, at least width * bytesperpixel
+  int bytesperpixel = 0;      // dxbpp / 8 at creation
   uint8_t* pixels = nullptr;  // owned: allocated by dxnewpicture, on a 64-byte line
 };
 

@@ -20,7 +20,9 @@ std::string withoutCodeset(const std::string& name) {
   return name.substr(0, name.find_first_of(".@"));
 }
 
-std::string languageOf(const std::string& name) { return name.substr(0, name.find_first_of("_.@")); }
+std::string languageOf(const std::string& name) {
+  return name.substr(0, name.find_first_of("_.@"));
+}
 
 bool isRegularFile(const std::string& path) {
   struct stat info;
@@ -73,17 +75,17 @@ std::string dxcataloguefile(const std::string& folder, const std::string& langua
 std::string dxtranslation(const char* domain, const std::vector<std::string>& folders) {
   dxtranslationoff();
   std::string folder;
-  const std::string language = dxmessagelanguage(
-      std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
-      std::getenv("LANG"), [&](const std::string& entry) {
-        for (const std::string& candidate : folders) {
-          if (!dxcataloguefile(candidate, entry, domain).empty()) {
-            folder = candidate;
-            return true;
-          }
-        }
-        return false;
-      });
+  const std::string language =
+      dxmessagelanguage(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                        std::getenv("LANG"), [&](const std::string& entry) {
+                          for (const std::string& candidate : folders) {
+                            if (!dxcataloguefile(candidate, entry, domain).empty()) {
+                              folder = candidate;
+                              return true;
+                            }
+                          }
+                          return false;
+                        });
   if (language.empty() || !messagesLocaleAllowsLanguage()) return {};
   // The chosen entry alone, so that gettext takes exactly the catalogue found here.
   ::setenv("LANGUAGE", language.c_str(), 1);

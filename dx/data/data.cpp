@@ -49,8 +49,9 @@ DXFILE* dxopenfile(const char* path) {
     ::close(fd);
     return nullptr;
   }
-  uint32_t size = static_cast<uint64_t>(st.st_size) >= dxfilecap ? dxfilecap
-                                                                 : static_cast<uint32_t>(st.st_size);
+  uint32_t size = static_cast<uint64_t>(st.st_size) >= dxfilecap
+                      ? dxfilecap
+                      : static_cast<uint32_t>(st.st_size);
   void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (view == MAP_FAILED) {
     ::close(fd);

@@ -14,12 +14,12 @@ namespace dx {
 // One opened item. A resource item points into the program image; a file item owns a
 // read-only mapping of the file (at most dxfilecap bytes).
 struct DXFILE {
-  int file = -1;                       // open file descriptor, -1 for a resource
-  void* mapping = nullptr;             // start of the mapped view, null for a resource
-  uint32_t size = 0;                   // bytes available at `bytes`
+  int file = -1;            // open file descriptor, -1 for a resource
+  void* mapping = nullptr;  // start of the mapped view, null for a resource
+  uint32_t size = 0;        // bytes available at `bytes`
   const unsigned char* bytes = nullptr;
-  int32_t references = 0;              // holders; 0 for an item never opened by name
-  std::string name;                    // the name given to dxopendata, empty otherwise
+  int32_t references = 0;  // holders; 0 for an item never opened by name
+  std::string name;        // the name given to dxopendata, empty otherwise
 };
 
 inline constexpr uint32_t dxfilecap = 0x20000000;  // files are mapped up to 512 MiB

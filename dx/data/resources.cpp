@@ -15,8 +15,9 @@ const ResourceEntry* dxfindresource(const ResourceModule* module, const char* na
   for (size_t i = 0; i < module->count; ++i) {
     const ResourceEntry& e = module->entries[i];
     if (!e.name || std::strcmp(e.name, name) != 0) continue;
-    if (type != 0 ? e.type == type
-                  : (e.type == 0 && typeName && e.typeName && std::strcmp(e.typeName, typeName) == 0))
+    if (type != 0
+            ? e.type == type
+            : (e.type == 0 && typeName && e.typeName && std::strcmp(e.typeName, typeName) == 0))
       return &e;
   }
   return nullptr;

@@ -58,7 +58,9 @@ int mix(int own, int target, int64_t d, Direction direction) {
 // The palette as it was before the fade, put back when the fade ends or is left by exception.
 class SavedPalette {
  public:
-  SavedPalette() : pristine_(dxpalettepristine) { std::memcpy(entries_, dxpalette, sizeof entries_); }
+  SavedPalette() : pristine_(dxpalettepristine) {
+    std::memcpy(entries_, dxpalette, sizeof entries_);
+  }
   ~SavedPalette() { restore(); }
   const PaletteEntry& operator[](int i) const { return entries_[i]; }
   void restore() {
@@ -67,7 +69,8 @@ class SavedPalette {
     if (pristine_) {
       dxresetpalette(true);
     } else {
-      for (int i = 0; i < 256; ++i) dxsetpalette(i, entries_[i].red, entries_[i].green, entries_[i].blue);
+      for (int i = 0; i < 256; ++i)
+        dxsetpalette(i, entries_[i].red, entries_[i].green, entries_[i].blue);
     }
   }
 
@@ -86,7 +89,8 @@ void fadeByPalette(uint32_t colour, int ms, Direction direction) {
   for (int64_t e = elapsedSince(start); e < ms; e = elapsedSince(start)) {
     const int64_t d = e * 100 / ms;
     for (int i = 0; i < 256; ++i) {
-      dxsetpalette(i, mix(saved[i].red, red, d, direction), mix(saved[i].green, green, d, direction),
+      dxsetpalette(i, mix(saved[i].red, red, d, direction),
+                   mix(saved[i].green, green, d, direction),
                    mix(saved[i].blue, blue, d, direction));
     }
     dxpoll();

@@ -1,9 +1,10 @@
 // The translucent fills: clip to dxcliprect, lock that rectangle of the back buffer, run the
 // loop for the depth.
+#include "dx/effects/fill.h"
+
 #include <algorithm>
 #include <cstdint>
 
-#include "dx/effects/fill.h"
 #include "dx/effects/pixelops.h"
 #include "dx/gfx/surface.h"
 
@@ -16,7 +17,8 @@ Rect visibleRect(int x, int y, int width, int height) {
   const Rect& clip = dxstate.dxcliprect;
   const int64_t right = std::min<int64_t>(int64_t{x} + width, clip.right);
   const int64_t bottom = std::min<int64_t>(int64_t{y} + height, clip.bottom);
-  return {std::max(x, clip.left), std::max(y, clip.top), static_cast<int>(right), static_cast<int>(bottom)};
+  return {std::max(x, clip.left), std::max(y, clip.top), static_cast<int>(right),
+          static_cast<int>(bottom)};
 }
 
 int clampStrength(int strength) { return std::clamp(strength, 0, 100); }
@@ -52,7 +54,9 @@ int dxfillhalf(int x, int y, int width, int height, uint32_t colour) {
   });
 }
 
-void dxdithermask(int strength, uint32_t mask[4]) { pixelops::dithermask(clampStrength(strength), mask); }
+void dxdithermask(int strength, uint32_t mask[4]) {
+  pixelops::dithermask(clampStrength(strength), mask);
+}
 
 void dxfillpattern(int x, int y, int width, int height, uint32_t colour, const uint32_t mask[4]) {
   if (!mask) return;

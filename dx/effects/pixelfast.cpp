@@ -29,7 +29,9 @@ void store(uint8_t* p, W w) {
 
 // Lane products below 65536 by construction, so a 16-bit multiply gives the 32-bit result.
 inline uint32_t mul16(uint32_t v, uint32_t k) { return v * k; }
-inline V4 mul16(V4 v, uint32_t k) { return reinterpret_cast<V4>(reinterpret_cast<V8>(v) * static_cast<uint16_t>(k)); }
+inline V4 mul16(V4 v, uint32_t k) {
+  return reinterpret_cast<V4>(reinterpret_cast<V8>(v) * static_cast<uint16_t>(k));
+}
 
 inline bool isZero(V4 w) {
   uint64_t halves[2];
@@ -45,9 +47,13 @@ struct Phased {
 template <class W>
 W at(const Phased& p, int phase);
 template <>
-inline uint32_t at<uint32_t>(const Phased& p, int phase) { return p.w[phase]; }
+inline uint32_t at<uint32_t>(const Phased& p, int phase) {
+  return p.w[phase];
+}
 template <>
-inline V4 at<V4>(const Phased& p, int phase) { return load<V4>(reinterpret_cast<const uint8_t*>(p.w + phase)); }
+inline V4 at<V4>(const Phased& p, int phase) {
+  return load<V4>(reinterpret_cast<const uint8_t*>(p.w + phase));
+}
 
 // The same per-pixel value in every pixel.
 Phased tile(uint32_t perPixel, int bpp) {
@@ -83,22 +89,27 @@ inline uint32_t opaqueMask(uint32_t s, uint32_t channels, int bpp) {
       const uint32_t nz = ((((t & 0x7FFF7FFFu) + 0x7FFF7FFFu) | t) & 0x80008000u) >> 15;
       return (nz << 16) - nz;
     }
-    default: return t != 0 ? 0xFFFFFFFFu : 0;
+    default:
+      return t != 0 ? 0xFFFFFFFFu : 0;
   }
 }
 inline V4 opaqueMask(V4 s, V4 channels, int bpp) {
   const V4 t = s & channels;
   switch (bpp) {
-    case 1: return reinterpret_cast<V4>(reinterpret_cast<V16>(t) != 0);
-    case 2: return reinterpret_cast<V4>(reinterpret_cast<V8>(t) != 0);
-    default: return reinterpret_cast<V4>(t != 0);
+    case 1:
+      return reinterpret_cast<V4>(reinterpret_cast<V16>(t) != 0);
+    case 2:
+      return reinterpret_cast<V4>(reinterpret_cast<V8>(t) != 0);
+    default:
+      return reinterpret_cast<V4>(t != 0);
   }
 }
 
 // Four 24-bit pixels (12 bytes) spread into one 32-bit word each, fourth bytes 0, and back.
 inline V4 unpack24(const uint8_t* p) {
   const uint32_t w0 = load<uint32_t>(p), w1 = load<uint32_t>(p + 4), w2 = load<uint32_t>(p + 8);
-  return V4{w0 & 0xFFFFFFu, (w0 >> 24 | w1 << 8) & 0xFFFFFFu, (w1 >> 16 | w2 << 16) & 0xFFFFFFu, w2 >> 8};
+  return V4{w0 & 0xFFFFFFu, (w0 >> 24 | w1 << 8) & 0xFFFFFFu, (w1 >> 16 | w2 << 16) & 0xFFFFFFu,
+            w2 >> 8};
 }
 // Word by word: a 12-byte copy through a stack buffer would stall on store forwarding.
 inline void pack24(uint8_t* p, V4 v) {
@@ -119,8 +130,10 @@ void runFill(const Target& t, int bpp, Op& op) {
     if (!op.row(y)) continue;
     uint8_t* d = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
     int i = 0, phase = 0;
-    for (; i + 16 <= n; i += 16, phase = phase == 8 ? 0 : phase + 4) store(d + i, op.word(load<V4>(d + i), phase));
-    for (; i + 4 <= n; i += 4, phase = phase == 11 ? 0 : phase + 1) store(d + i, op.word(load<uint32_t>(d + i), phase));
+    for (; i + 16 <= n; i += 16, phase = phase == 8 ? 0 : phase + 4)
+      store(d + i, op.word(load<V4>(d + i), phase));
+    for (; i + 4 <= n; i += 4, phase = phase == 11 ? 0 : phase + 1)
+      store(d + i, op.word(load<uint32_t>(d + i), phase));
     if (i < n) {
       uint32_t w = 0;
       std::memcpy(&w, d + i, n - i);
@@ -217,7 +230,8 @@ struct FillAlphaFields {
   int scaleshift;
   FillAlphaFields(const Layout& l, uint32_t c, Weight w) : f(l), keep(w.scale - w.a) {
     const Field* fs[3] = {&l.red, &l.green, &l.blue};
-    for (int i = 0; i < 3; ++i) weighted[i] = tile(((c >> fs[i]->shift) & fs[i]->max()) * w.a, l.bytesperpixel);
+    for (int i = 0; i < 3; ++i)
+      weighted[i] = tile(((c >> fs[i]->shift) & fs[i]->max()) * w.a, l.bytesperpixel);
     scaleshift = w.scale == 32 ? 5 : 10;
   }
   bool row(int) { return true; }
@@ -239,8 +253,10 @@ struct FillAlphaBytes {
   FillAlphaBytes(const Layout& l, uint32_t c, Weight w) : keep(w.scale - w.a) {
     const uint32_t a = w.a;
     const Phased colour = tile(c & l.channelmask, l.bytesperpixel);
-    low = mapWords(colour, [](uint32_t v, uint32_t k) { return (v & 0x00FF00FFu) * k; }, a);
-    high = mapWords(colour, [](uint32_t v, uint32_t k) { return ((v >> 8) & 0x00FF00FFu) * k; }, a);
+    low = mapWords(
+        colour, [](uint32_t v, uint32_t k) { return (v & 0x00FF00FFu) * k; }, a);
+    high = mapWords(
+        colour, [](uint32_t v, uint32_t k) { return ((v >> 8) & 0x00FF00FFu) * k; }, a);
     channels = tile(l.channelmask, l.bytesperpixel);
   }
   bool row(int) { return true; }
@@ -301,7 +317,11 @@ struct PutAlphaFields {
   uint32_t sw, dw;  // weights of source and destination, out of 32
   int bpp;
   PutAlphaFields(const Layout& l, Weight w)
-      : f(l), channels(tile(l.channelmask, l.bytesperpixel)), sw(w.a), dw(32 - w.a), bpp(l.bytesperpixel) {}
+      : f(l),
+        channels(tile(l.channelmask, l.bytesperpixel)),
+        sw(w.a),
+        dw(32 - w.a),
+        bpp(l.bytesperpixel) {}
   bool row(int) { return true; }
   template <class W>
   W blend(W d, W s, int ph) {
@@ -342,19 +362,24 @@ struct PutAlphaFields {
 struct PutAlphaBytes {
   Phased channels;
   uint32_t sw, dw;
-  PutAlphaBytes(const Layout& l, Weight w) : channels(tile(l.channelmask, 4)), sw(w.a), dw(256 - w.a) {}
+  PutAlphaBytes(const Layout& l, Weight w)
+      : channels(tile(l.channelmask, 4)), sw(w.a), dw(256 - w.a) {}
   bool row(int) { return true; }
   uint32_t word(uint32_t d, uint32_t s, int ph) {
-    const uint32_t lo = (mul16(d & 0x00FF00FFu, dw) + mul16(s & 0x00FF00FFu, sw)) >> 8 & 0x00FF00FFu;
-    const uint32_t hi = (mul16(d >> 8 & 0x00FF00FFu, dw) + mul16(s >> 8 & 0x00FF00FFu, sw)) & 0xFF00FF00u;
+    const uint32_t lo =
+        (mul16(d & 0x00FF00FFu, dw) + mul16(s & 0x00FF00FFu, sw)) >> 8 & 0x00FF00FFu;
+    const uint32_t hi =
+        (mul16(d >> 8 & 0x00FF00FFu, dw) + mul16(s >> 8 & 0x00FF00FFu, sw)) & 0xFF00FF00u;
     const uint32_t ch = at<uint32_t>(channels, ph);
     const uint32_t keep = opaqueMask(s, ch, 4);
     return ((lo | hi) & ch & keep) | (d & ~keep);
   }
   V4 word(V4 d, V4 s, int ph) {
     const V8 a = V8{} + static_cast<uint16_t>(sw);
-    const V8 dlo = reinterpret_cast<V8>(d & 0x00FF00FFu), slo = reinterpret_cast<V8>(s & 0x00FF00FFu);
-    const V8 dhi = reinterpret_cast<V8>(d >> 8 & 0x00FF00FFu), shi = reinterpret_cast<V8>(s >> 8 & 0x00FF00FFu);
+    const V8 dlo = reinterpret_cast<V8>(d & 0x00FF00FFu),
+             slo = reinterpret_cast<V8>(s & 0x00FF00FFu);
+    const V8 dhi = reinterpret_cast<V8>(d >> 8 & 0x00FF00FFu),
+             shi = reinterpret_cast<V8>(s >> 8 & 0x00FF00FFu);
     const V4 lo = reinterpret_cast<V4>(((dlo << 8) + (slo - dlo) * a) >> 8);
     const V4 hi = reinterpret_cast<V4>((dhi << 8) + (shi - dhi) * a) & 0xFF00FF00u;
     const V4 ch = at<V4>(channels, ph);
@@ -370,7 +395,8 @@ struct PutPattern {
   const uint32_t* mask;
   int height, pixelbytes;
   const Phased* current = nullptr;
-  PutPattern(const Layout& l, const uint32_t m[4], int h, int pb) : mask(m), height(h), pixelbytes(pb) {
+  PutPattern(const Layout& l, const uint32_t m[4], int h, int pb)
+      : mask(m), height(h), pixelbytes(pb) {
     for (int i = 0; i < 4; ++i) rows[i] = tileMask(m[i], pb);
     channels = tile(l.channelmask, pb);
   }
@@ -465,7 +491,9 @@ void fillSpan(uint8_t* p, int count, const Layout& l, uint32_t colour) {
   if (count <= 0) return;
   const uint32_t c = colour & l.channelmask;
   switch (l.bytesperpixel) {
-    case 1: std::memset(p, static_cast<int>(c), count); break;
+    case 1:
+      std::memset(p, static_cast<int>(c), count);
+      break;
     case 2: {
       const uint16_t v = static_cast<uint16_t>(c);
       for (int i = 0; i < count; ++i) std::memcpy(p + 2 * i, &v, 2);
@@ -477,7 +505,8 @@ void fillSpan(uint8_t* p, int count, const Layout& l, uint32_t colour) {
     case 4:
       for (int i = 0; i < count; ++i) std::memcpy(p + 4 * i, &c, 4);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

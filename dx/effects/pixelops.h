@@ -44,8 +44,10 @@ struct Source {
 struct Weight {
   int a = 0, scale = 1;
 };
-Weight fillWeight(int bytesperpixel, int strength);  // 8: p*33/101 of 32, 16: p*1024/100 of 1024, else p*256/100 of 256
-Weight putWeight(int bytesperpixel, int strength);   // 8, 16: p*33/101 of 32, else p*256/100 of 256
+Weight fillWeight(
+    int bytesperpixel,
+    int strength);  // 8: p*33/101 of 32, 16: p*1024/100 of 1024, else p*256/100 of 256
+Weight putWeight(int bytesperpixel, int strength);  // 8, 16: p*33/101 of 32, else p*256/100 of 256
 
 // The 4 x 4 on/off mask of a screen-door strength: byte j of row i is 0xFF when
 // strength * 255 / 100 + dxdithertable[i * 4 + j] >= 256, else 0.

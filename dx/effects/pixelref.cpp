@@ -75,9 +75,12 @@ Layout layoutFor(const PixelFormat& format, int bpp) {
 
 Weight fillWeight(int bytesperpixel, int strength) {
   switch (bytesperpixel) {
-    case 1: return {strength * 33 / 101, 32};
-    case 2: return {strength * 1024 / 100, 1024};
-    default: return {strength * 256 / 100, 256};
+    case 1:
+      return {strength * 33 / 101, 32};
+    case 2:
+      return {strength * 1024 / 100, 1024};
+    default:
+      return {strength * 256 / 100, 256};
   }
 }
 
@@ -156,7 +159,8 @@ void putSilhouette(const Target& t, const Source& s, const Layout& l, uint32_t c
 }
 
 void fillSpan(uint8_t* p, int count, const Layout& l, uint32_t colour) {
-  for (int i = 0; i < count; ++i) writePixel(p + i * l.bytesperpixel, l.bytesperpixel, colour & l.channelmask);
+  for (int i = 0; i < count; ++i)
+    writePixel(p + i * l.bytesperpixel, l.bytesperpixel, colour & l.channelmask);
 }
 
 }  // namespace reference

@@ -82,7 +82,8 @@ uint8_t* unclippedTarget(const Picture& p, int x, int y) {
     return nullptr;
   if (c.left < 0 || c.top < 0 || c.right > b.width || c.bottom > b.height) return nullptr;
   if (!p.pixels || !b.pixels) return nullptr;
-  return b.pixels + static_cast<ptrdiff_t>(y) * b.pitch + static_cast<ptrdiff_t>(x) * b.bytesperpixel;
+  return b.pixels + static_cast<ptrdiff_t>(y) * b.pitch +
+         static_cast<ptrdiff_t>(x) * b.bytesperpixel;
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ int dxput(dxBitmap* bitmap, int x, int y) {
   Picture* p = drawablePicture(bitmap);
   if (!p) return -1;
   if (uint8_t* to = unclippedTarget(*p, x, y)) {
-    blit::copyKeyed(to, dxbackbuffer->pitch, p->pixels, p->pitch, p->width, p->height, p->bytesperpixel);
+    blit::copyKeyed(to, dxbackbuffer->pitch, p->pixels, p->pitch, p->width, p->height,
+                    p->bytesperpixel);
     return 0;
   }
   return copyPart(p, x, y, 0, 0, p->width, p->height, Keying::keyed);

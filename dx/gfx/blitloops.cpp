@@ -78,10 +78,13 @@ void copyKeyedRow(uint8_t* dst, const uint8_t* src, int width) {
 }
 
 // True when some byte of v is 0 (the borrow of v - 1 reaches a byte's top bit only there).
-bool hasZeroByte(uint64_t v) { return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0; }
+bool hasZeroByte(uint64_t v) {
+  return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
 
 bool hasZeroPixel24(const uint8_t* p, int count) {
-  if (count == 8 && !hasZeroByte(load64(p)) && !hasZeroByte(load64(p + 8)) && !hasZeroByte(load64(p + 16)))
+  if (count == 8 && !hasZeroByte(load64(p)) && !hasZeroByte(load64(p + 8)) &&
+      !hasZeroByte(load64(p + 16)))
     return false;  // no zero byte, so no zero pixel
   for (int i = 0; i < count; ++i, p += 3) {
     if ((p[0] | p[1] | p[2]) == 0) return true;

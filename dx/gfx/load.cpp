@@ -38,7 +38,8 @@ uint32_t pixelValue(uint32_t r, uint32_t g, uint32_t b, int x, int y) {
     v = dithered(r, 7, t) << 5 | dithered(g, 7, t) << 2 | dithered(b, 3, t);
     if (v == 0) v = 32;
   } else {
-    v = dxditherpattern(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))->index[(y & 3) * 4 + (x & 3)];
+    v = dxditherpattern(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b))
+            ->index[(y & 3) * 4 + (x & 3)];
     if (v == 0) v = 32;
   }
   return v;
@@ -64,10 +65,14 @@ void convert(const dib::Image& image, const PixelLock& to, Conversion how) {
     case Conversion::exact:
       if (to.bytesperpixel == 4) return convertAs<Conversion::exact, 4>(image, to);
       return convertAs<Conversion::exact, 3>(image, to);
-    case Conversion::dither565: return convertAs<Conversion::dither565, 2>(image, to);
-    case Conversion::dither555: return convertAs<Conversion::dither555, 2>(image, to);
-    case Conversion::dither332: return convertAs<Conversion::dither332, 1>(image, to);
-    case Conversion::patterns: return convertAs<Conversion::patterns, 1>(image, to);
+    case Conversion::dither565:
+      return convertAs<Conversion::dither565, 2>(image, to);
+    case Conversion::dither555:
+      return convertAs<Conversion::dither555, 2>(image, to);
+    case Conversion::dither332:
+      return convertAs<Conversion::dither332, 1>(image, to);
+    case Conversion::patterns:
+      return convertAs<Conversion::patterns, 1>(image, to);
   }
 }
 

@@ -10,7 +10,8 @@ namespace dx {
 namespace {
 
 thread_local sigjmp_buf* guardedJump = nullptr;
-struct sigaction previousSegv {}, previousBus {};
+struct sigaction previousSegv {
+}, previousBus{};
 
 void onFault(int signal, siginfo_t* info, void* context) {
   // The handler does not block the fault (SA_NODEFER), so the jump leaves the mask as it was.

@@ -94,7 +94,9 @@ class HeldSoundFont {
     }
     held->size_ = static_cast<uint64_t>(info.st_size);
     const int fd = held->fd_;
-    auto readFile = [fd](uint64_t offset, void* into, size_t count) { return readAt(fd, offset, into, count) == count; };
+    auto readFile = [fd](uint64_t offset, void* into, size_t count) {
+      return readAt(fd, offset, into, count) == count;
+    };
     SoundFontLayout layout;
     if (!dxsoundfontlayout(held->size_, readFile, layout)) {
       why = "not a SoundFont";
@@ -108,7 +110,8 @@ class HeldSoundFont {
     size_t at = 0;
     for (const ByteSpan& span : layout.structure) {
       held->structure_.push_back({span, at});
-      if (!readFile(span.offset, held->structureBytes_.data() + at, static_cast<size_t>(span.size))) {
+      if (!readFile(span.offset, held->structureBytes_.data() + at,
+                    static_cast<size_t>(span.size))) {
         why = "cannot be read";
         return nullptr;
       }
@@ -174,7 +177,8 @@ class HeldSoundFont {
     uint64_t next = size_;
     for (const KeptSpan& kept : structure_) {
       if (offset >= kept.span.offset && offset < kept.span.offset + kept.span.size)
-        return {structureBytes_.data() + kept.at + (offset - kept.span.offset), kept.span.offset + kept.span.size - offset};
+        return {structureBytes_.data() + kept.at + (offset - kept.span.offset),
+                kept.span.offset + kept.span.size - offset};
       if (kept.span.offset > offset) {
         next = kept.span.offset;
         break;
@@ -228,7 +232,8 @@ void* openHeld(const char* name) {
 
 int readHeld(void* into, fluid_long_long_t count, void* handle) {
   auto* held = static_cast<HeldHandle*>(handle);
-  if (count < 0 || !held->file->read(held->position, into, static_cast<size_t>(count))) return FLUID_FAILED;
+  if (count < 0 || !held->file->read(held->position, into, static_cast<size_t>(count)))
+    return FLUID_FAILED;
   held->position += static_cast<uint64_t>(count);
   return FLUID_OK;
 }
@@ -237,15 +242,21 @@ int seekHeld(void* handle, fluid_long_long_t offset, int origin) {
   auto* held = static_cast<HeldHandle*>(handle);
   const auto size = static_cast<fluid_long_long_t>(held->file->size());
   fluid_long_long_t base = 0;
-  if (origin == SEEK_CUR) base = static_cast<fluid_long_long_t>(held->position);
-  else if (origin == SEEK_END) base = size;
-  else if (origin != SEEK_SET) return FLUID_FAILED;
-  if (offset > size || offset < -size || base + offset < 0 || base + offset > size) return FLUID_FAILED;
+  if (origin == SEEK_CUR)
+    base = static_cast<fluid_long_long_t>(held->position);
+  else if (origin == SEEK_END)
+    base = size;
+  else if (origin != SEEK_SET)
+    return FLUID_FAILED;
+  if (offset > size || offset < -size || base + offset < 0 || base + offset > size)
+    return FLUID_FAILED;
   held->position = static_cast<uint64_t>(base + offset);
   return FLUID_OK;
 }
 
-fluid_long_long_t tellHeld(void* handle) { return static_cast<fluid_long_long_t>(static_cast<HeldHandle*>(handle)->position); }
+fluid_long_long_t tellHeld(void* handle) {
+  return static_cast<fluid_long_long_t>(static_cast<HeldHandle*>(handle)->position);
+}
 
 int closeHeld(void* handle) {
   delete static_cast<HeldHandle*>(handle);
@@ -269,7 +280,8 @@ void configure(fluid_settings_t* settings) {
 // What the guarded part of a load makes. FluidSynth faults on some failed allocations (under an
 // address-space limit); whatever it made by then is left alone.
 struct LoadWork {
-  const char* name = nullptr;  // the held file's name; null: only read the default SoundFont setting
+  const char* name =
+      nullptr;  // the held file's name; null: only read the default SoundFont setting
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
   bool loaded = false;
@@ -282,7 +294,8 @@ void makeAndLoad(void* data) {
   if (!work->settings) return;
   configure(work->settings);
   if (!work->name) {
-    if (fluid_settings_dupstr(work->settings, "synth.default-soundfont", &work->configured) != FLUID_OK)
+    if (fluid_settings_dupstr(work->settings, "synth.default-soundfont", &work->configured) !=
+        FLUID_OK)
       work->configured = nullptr;
     return;
   }
@@ -391,11 +404,13 @@ Synth makeSynth(Preparation& progress) {
       trying(chosen);
       Synth made = loadSoundFont(chosen);
       if (!made.synth)
-        made.why = std::string("the SoundFont ") + chosen + " (VARDELIN_SOUNDFONT) cannot be loaded (" + made.why + ")";
+        made.why = std::string("the SoundFont ") + chosen +
+                   " (VARDELIN_SOUNDFONT) cannot be loaded (" + made.why + ")";
       return made;
     }
     std::vector<std::string> places;
-    if (std::string configured = configuredSoundFont(); !configured.empty()) places.push_back(configured);
+    if (std::string configured = configuredSoundFont(); !configured.empty())
+      places.push_back(configured);
     places.insert(places.end(), std::begin(soundFontPlaces), std::end(soundFontPlaces));
     std::string firstFailure;  // of a file that is there
     for (const std::string& path : places) {
@@ -406,8 +421,9 @@ Synth makeSynth(Preparation& progress) {
         firstFailure = "the SoundFont " + path + " cannot be loaded (" + made.why + ")";
     }
     Synth none;
-    none.why = !firstFailure.empty() ? firstFailure
-                                     : "no SoundFont found (install fluid-soundfont-gm or set VARDELIN_SOUNDFONT)";
+    none.why = !firstFailure.empty()
+                   ? firstFailure
+                   : "no SoundFont found (install fluid-soundfont-gm or set VARDELIN_SOUNDFONT)";
     return none;
   } catch (const std::bad_alloc&) {
     Synth none;
@@ -494,8 +510,8 @@ class FluidOutput final : public MidiOutput {
     if (size >= 2 && data[0] == 0xF0) {
       const uint32_t inner = size - 1 - (data[size - 1] == 0xF7 ? 1 : 0);
       onSynth([&](fluid_synth_t* synth) {
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner), nullptr,
-                          nullptr, nullptr, 0);
+        fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
+                          nullptr, nullptr, nullptr, 0);
       });
     }
     if (done_) done_(header);
@@ -511,8 +527,10 @@ class FluidOutput final : public MidiOutput {
   void close() override {
     if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a running callback
     device_ = 0;
-    if (broken_) made_.abandon();
-    else made_.release();
+    if (broken_)
+      made_.abandon();
+    else
+      made_.release();
     broken_ = false;
     if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioInitialised_ = false;
@@ -586,7 +604,8 @@ class FluidOutput final : public MidiOutput {
       if (quitting || std::chrono::steady_clock::now() >= deadline) {
         preparation->abandoned = true;  // the thread releases what it makes
         Synth none;
-        if (!quitting) none.why = "the SoundFont " + preparation->trying + " does not load within 2 seconds";
+        if (!quitting)
+          none.why = "the SoundFont " + preparation->trying + " does not load within 2 seconds";
         return none;
       }
       preparation->finished.wait_for(hold, std::chrono::milliseconds(20));

@@ -8,7 +8,8 @@ namespace dx {
 namespace {
 
 uint32_t littleEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+         uint32_t{bytes[3]} << 24;
 }
 
 bool isId(const uint8_t* bytes, const char* id) { return std::memcmp(bytes, id, 4) == 0; }
@@ -38,14 +39,17 @@ uint64_t SoundFontLayout::structureBytes() const {
 bool dxsoundfontlayout(uint64_t fileSize, const ByteReader& read, SoundFontLayout& layout) {
   layout = SoundFontLayout{};
   uint8_t form[12];
-  if (fileSize < sizeof form || !read(0, form, sizeof form) || !isId(form, "RIFF") || !isId(form + 8, "sfbk"))
+  if (fileSize < sizeof form || !read(0, form, sizeof form) || !isId(form, "RIFF") ||
+      !isId(form + 8, "sfbk"))
     return false;
   const uint64_t end = std::min<uint64_t>(fileSize, uint64_t{8} + littleEndian32(form + 4));
   eachChunk(sizeof form, end, read, [&](const uint8_t* id, uint64_t data, uint64_t size) {
     uint8_t type[4];
-    if (!isId(id, "LIST") || size < 4 || !read(data, type, sizeof type) || !isId(type, "sdta")) return;
+    if (!isId(id, "LIST") || size < 4 || !read(data, type, sizeof type) || !isId(type, "sdta"))
+      return;
     eachChunk(data + 4, data + size, read, [&](const uint8_t* inner, uint64_t at, uint64_t length) {
-      if ((isId(inner, "smpl") || isId(inner, "sm24")) && length > 0) layout.samples.push_back({at, length});
+      if ((isId(inner, "smpl") || isId(inner, "sm24")) && length > 0)
+        layout.samples.push_back({at, length});
     });
   });
   uint64_t from = 0;

@@ -46,10 +46,10 @@ bool dxreadcursorfile(const unsigned char* bytes, unsigned size, CursorImage& im
         const int xb = (x >> bit) & 1, ab = (a >> bit) & 1;
         const uint8_t m = static_cast<uint8_t>(1u << bit);
         if (!ab) {
-          mask |= m;                 // opaque: black or white from the colour table
+          mask |= m;  // opaque: black or white from the colour table
           if (dark[xb]) data |= m;
         } else if (xb) {
-          data |= m;                 // screen inverted
+          data |= m;  // screen inverted
         }
       }
       image.data[row * rowBytes + byte] = data;

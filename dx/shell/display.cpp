@@ -31,8 +31,8 @@ constexpr size_t maxRowRuns = 16;
 // The window's pixels when they can take the frame as it is: XRGB8888 at the picture's size.
 SDL_Surface* usableWindowSurface() {
   SDL_Surface* surface = SDL_GetWindowSurface(dxplatform.window);
-  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != dxstate.dxwidth ||
-      surface->h != dxstate.dxheight)
+  if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 ||
+      surface->w != dxstate.dxwidth || surface->h != dxstate.dxheight)
     return nullptr;
   return surface;
 }
@@ -43,7 +43,8 @@ void tryAcceleratedRenderer() {
   ShellPlatform& p = dxplatform;
   if (p.noopengl) return;
   XErrorCatch caught;
-  p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  p.renderer =
+      SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!p.renderer) p.renderer = SDL_CreateRenderer(p.window, -1, SDL_RENDERER_ACCELERATED);
   if (caught.failed(p.window)) {
     if (p.renderer) SDL_DestroyRenderer(p.renderer);
@@ -105,8 +106,10 @@ bool displayReady() { return dxplatform.renderer || dxplatform.windowsurface; }
 bool convertChangedRows(bool everything, std::vector<uint8_t>& changed) {
   ShellPlatform& p = dxplatform;
   const Picture& b = *dxbackbuffer;
-  const size_t width = static_cast<size_t>(b.width), rowbytes = width * static_cast<size_t>(b.bytesperpixel);
-  if (p.frame.size() != width * static_cast<size_t>(b.height) || p.shown.size() != rowbytes * static_cast<size_t>(b.height)) {
+  const size_t width = static_cast<size_t>(b.width),
+               rowbytes = width * static_cast<size_t>(b.bytesperpixel);
+  if (p.frame.size() != width * static_cast<size_t>(b.height) ||
+      p.shown.size() != rowbytes * static_cast<size_t>(b.height)) {
     p.frame.assign(width * static_cast<size_t>(b.height), 0);
     p.shown.assign(rowbytes * static_cast<size_t>(b.height), 0);
     everything = true;
@@ -126,7 +129,8 @@ bool convertChangedRows(bool everything, std::vector<uint8_t>& changed) {
     uint8_t* kept = p.shown.data() + static_cast<size_t>(y) * rowbytes;
     if (!everything && std::memcmp(row, kept, rowbytes) == 0) continue;
     std::memcpy(kept, row, rowbytes);
-    dxconvertrow(row, p.frame.data() + static_cast<size_t>(y) * width, b.width, dxformat, p.xrgbpalette);
+    dxconvertrow(row, p.frame.data() + static_cast<size_t>(y) * width, b.width, dxformat,
+                 p.xrgbpalette);
     changed[static_cast<size_t>(y)] = 1;
     any = true;
   }
@@ -144,8 +148,9 @@ bool sendToWindowSurface(const std::vector<RowRun>& runs) {
   int count = 0;
   for (const RowRun& run : runs) {
     for (int y = run.first; y < run.first + run.count; ++y)
-      std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
-                  p.frame.data() + static_cast<size_t>(y) * width, width * 4);
+      std::memcpy(
+          static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
+          p.frame.data() + static_cast<size_t>(y) * width, width * 4);
     rects[count++] = SDL_Rect{0, run.first, dxstate.dxwidth, run.count};
   }
   return SDL_UpdateWindowSurfaceRects(p.window, rects, count) == 0;
@@ -157,8 +162,10 @@ void sendThroughRenderer(const std::vector<RowRun>& runs) {
   if (!p.texture) return;
   const int first = runs.front().first, last = runs.back().first + runs.back().count;
   const SDL_Rect rows{0, first, dxstate.dxwidth, last - first};
-  SDL_UpdateTexture(p.texture, &rows, p.frame.data() + static_cast<size_t>(first) * static_cast<size_t>(dxstate.dxwidth),
-                    dxstate.dxwidth * 4);
+  SDL_UpdateTexture(
+      p.texture, &rows,
+      p.frame.data() + static_cast<size_t>(first) * static_cast<size_t>(dxstate.dxwidth),
+      dxstate.dxwidth * 4);
   // Placed in the window as it really is, which after a mode switch may not yet (or, without a
   // window manager, never) be the size SDL reports.
   const WindowPlace place = dxwindowplace();
@@ -166,7 +173,8 @@ void sendThroughRenderer(const std::vector<RowRun>& runs) {
   SDL_GetRendererOutputSize(p.renderer, &believedw, &believedh);
   const Viewport v = dxfitviewport(place.pixelw, place.pixelh, dxstate.dxwidth, dxstate.dxheight);
   const SDL_Rect target{v.x, v.y + drawnFromBottomShift(believedh, place.pixelh), v.w, v.h};
-  if (v.x > 0 || v.y > 0 || v.w < place.pixelw || v.h < place.pixelh) {  // black bars beside the picture
+  if (v.x > 0 || v.y > 0 || v.w < place.pixelw ||
+      v.h < place.pixelh) {  // black bars beside the picture
     SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
     SDL_RenderClear(p.renderer);
   }

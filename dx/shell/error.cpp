@@ -49,7 +49,8 @@ class Utf8Environment {
   Utf8Environment() {
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string kept = current ? current : "C";
-    const bool utf8 = std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const bool utf8 =
+        std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     for (const char* name : {"C.UTF-8", "en_US.UTF-8"}) {
       if (utf8 || !std::setlocale(LC_CTYPE, name)) continue;
       if (const char* all = std::getenv("LC_ALL")) {
@@ -64,8 +65,10 @@ class Utf8Environment {
   }
   ~Utf8Environment() {
     if (!set_) return;
-    if (hadall_) setenv("LC_ALL", saved_.c_str(), 1);
-    else unsetenv("LC_ALL");
+    if (hadall_)
+      setenv("LC_ALL", saved_.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
   }
   Utf8Environment(const Utf8Environment&) = delete;
   Utf8Environment& operator=(const Utf8Environment&) = delete;
@@ -88,7 +91,8 @@ std::string dxformatmessage(const char* format, va_list args) {
   // The catalogue's form of a message keeps the same conversions (checked when it is built).
   const int length = std::vsnprintf(text, sizeof text, dxtr(format), args);
   if (length < 0) return std::string();
-  size_t kept = static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
+  size_t kept =
+      static_cast<size_t>(length) < sizeof text ? static_cast<size_t>(length) : sizeof text - 1;
   if (kept < static_cast<size_t>(length)) {
     // Cut text never ends inside a UTF-8 character.
     size_t start = kept;
@@ -103,7 +107,8 @@ std::string dxformatmessage(const char* format, va_list args) {
 }
 
 void dxshowerrorbox(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", dxstate.dxcaption[0] ? dxstate.dxcaption : "dx", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", dxstate.dxcaption[0] ? dxstate.dxcaption : "dx",
+               message.c_str());
   if (headless()) return;
   const Utf8Environment utf8;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, dxstate.dxcaption[0] ? dxstate.dxcaption : "dx",
@@ -154,7 +159,8 @@ void dxonterminate() {
     } catch (const std::bad_alloc&) {
       outOfMemory();
     } catch (const std::system_error& e) {
-      if (e.code() == std::errc::resource_unavailable_try_again || e.code() == std::errc::not_enough_memory)
+      if (e.code() == std::errc::resource_unavailable_try_again ||
+          e.code() == std::errc::not_enough_memory)
         outOfMemory();
       std::fprintf(stderr, "%s: unexpected exception: %s\n", dxstate.dxcaption, e.what());
     } catch (const std::exception& e) {

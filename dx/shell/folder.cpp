@@ -18,8 +18,10 @@ std::string dxprogramfolder(const std::string& programpath) {
   if (slash == std::string::npos) return ".";
   // A program in the root keeps the separator: "/" stays "/".
   std::string folder = programpath.substr(0, slash == 0 ? 1 : slash);
-  if (folder.size() > 8 && endsWithNoCase(folder, "/Release", 8)) folder.resize(folder.size() - 8);
-  else if (folder.size() > 6 && endsWithNoCase(folder, "/Debug", 6)) folder.resize(folder.size() - 6);
+  if (folder.size() > 8 && endsWithNoCase(folder, "/Release", 8))
+    folder.resize(folder.size() - 8);
+  else if (folder.size() > 6 && endsWithNoCase(folder, "/Debug", 6))
+    folder.resize(folder.size() - 6);
   return folder;
 }
 

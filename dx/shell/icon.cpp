@@ -31,8 +31,8 @@ bool dxreadiconpixels(const uint8_t* dib, size_t size, IconPixels& out) {
   const uint8_t* pixels = dib + headerSize;
   for (int row = 0; row < rows; ++row) {
     const int stored = height < 0 ? row : rows - 1 - row;  // positive height: bottom row first
-    std::memcpy(&out.argb[static_cast<size_t>(row) * width], pixels + static_cast<size_t>(stored) * width * 4,
-                static_cast<size_t>(width) * 4);
+    std::memcpy(&out.argb[static_cast<size_t>(row) * width],
+                pixels + static_cast<size_t>(stored) * width * 4, static_cast<size_t>(width) * 4);
   }
   return true;
 }

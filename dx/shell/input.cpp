@@ -62,8 +62,10 @@ void openDevice(int deviceIndex) {
 }
 
 void closeSlot(JoySlot& s) {
-  if (s.controller) SDL_GameControllerClose(s.controller);
-  else if (s.joystick) SDL_JoystickClose(s.joystick);
+  if (s.controller)
+    SDL_GameControllerClose(s.controller);
+  else if (s.joystick)
+    SDL_JoystickClose(s.joystick);
   s = JoySlot{};
 }
 
@@ -203,8 +205,10 @@ void dxpollmouse() {
   std::memset(p.pressed, 0, sizeof p.pressed);
   dxmousestep(dxmouse, sample, p.focus, p.wheelaccumulator);
   if (!p.focus || !p.pointerinwindow) return;
-  if (sample.inside && dxstate.dxhittest == 1) dxapplycursor(dxmouse.shown ? dxcurrentcursor() : nullptr);
-  else if (!sample.inside) dxapplysystemarrow();  // over the black bars: the platform's arrow
+  if (sample.inside && dxstate.dxhittest == 1)
+    dxapplycursor(dxmouse.shown ? dxcurrentcursor() : nullptr);
+  else if (!sample.inside)
+    dxapplysystemarrow();  // over the black bars: the platform's arrow
 }
 
 bool dxjoystick(int index, JoyState* state) {
@@ -215,8 +219,10 @@ bool dxjoystick(int index, JoyState* state) {
   const JoySlot& slot = joySlots[index];
   if (!SDL_JoystickGetAttached(slot.joystick)) return false;
   SDL_JoystickUpdate();
-  if (slot.controller) readController(slot.controller, s);
-  else readJoystick(slot.joystick, s);
+  if (slot.controller)
+    readController(slot.controller, s);
+  else
+    readJoystick(slot.joystick, s);
   return true;
 }
 

@@ -23,22 +23,23 @@ bool dxkeytake(int scancode);
 // The mouse, in back-buffer pixels (0..dxwidth-1, 0..dxheight-1 over the picture) whatever
 // the window's scaling.
 struct DxMouse {
-  int x = 0, y = 0;     // updated every poll while the window has focus, even outside
-  int wheel = 0;        // wheel units since the previous poll (120 a notch, + away from user)
+  int x = 0, y = 0;  // updated every poll while the window has focus, even outside
+  int wheel = 0;     // wheel units since the previous poll (120 a notch, + away from user)
   bool left = false, middle = false, right = false;                 // held
   bool leftclick = false, middleclick = false, rightclick = false;  // went down since last poll
-  bool shown = false;   // the mouse is in use (moved or clicked); the cursor shows only then
+  bool shown = false;  // the mouse is in use (moved or clicked); the cursor shows only then
 };
 extern DxMouse dxmouse;
 
 // One joystick's state, in the 80-byte layout of a DIJOYSTATE record.
 struct JoyState {
-  int32_t x = 0, y = 0;  // -10000 (left / up) to 10000 (right / down), dead zone 500
-  int32_t z = 0;         // left trigger (pads) or third axis
+  int32_t x = 0, y = 0;    // -10000 (left / up) to 10000 (right / down), dead zone 500
+  int32_t z = 0;           // left trigger (pads) or third axis
   int32_t rx = 0, ry = 0;  // right stick (pads) or rotation axes
-  int32_t rz = 0;        // right trigger (pads) or sixth axis
+  int32_t rz = 0;          // right trigger (pads) or sixth axis
   int32_t slider[2] = {0, 0};
-  uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // 1/100 degree, centred = ~0
+  uint32_t pov[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                     0xFFFFFFFFu};  // 1/100 degree, centred = ~0
   // 0x80 pressed. Pads: 0 A, 1 B, 2 X, 3 Y, 4 and 5 the shoulders, 6 Back, 7 Start, 8 and 9
   // the stick presses, 10 Guide, 11 and 12 the triggers past half way, 13 and up the rest;
   // plain joysticks: their own numbering.

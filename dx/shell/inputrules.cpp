@@ -58,21 +58,21 @@ void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& 
 
 int dxpadbuttonslot(PadButton button) {
   static constexpr int slots[static_cast<int>(PadButton::count)] = {
-      0,   // A
-      1,   // B
-      2,   // X
-      3,   // Y
-      6,   // Back
-      10,  // Guide
-      7,   // Start
-      8,   // left stick press
-      9,   // right stick press
-      4,   // left shoulder
-      5,   // right shoulder
+      0,               // A
+      1,               // B
+      2,               // X
+      3,               // Y
+      6,               // Back
+      10,              // Guide
+      7,               // Start
+      8,               // left stick press
+      9,               // right stick press
+      4,               // left shoulder
+      5,               // right shoulder
       -1, -1, -1, -1,  // D-pad
-      13,  // Misc1
+      13,              // Misc1
       14, 15, 16, 17,  // paddles 1 to 4
-      18,  // touchpad
+      18,              // touchpad
   };
   const int index = static_cast<int>(button);
   return index >= 0 && index < static_cast<int>(PadButton::count) ? slots[index] : -1;
@@ -103,10 +103,8 @@ uint32_t dxjoyhat(unsigned hat) {
       31500,        // up + left
       0xFFFFFFFFu,  // left + right
       0,
-      22500,        // down + left
-      27000,
-      18000,
-      0xFFFFFFFFu,
+      22500,  // down + left
+      27000,       18000, 0xFFFFFFFFu,
   };
   return angles[hat & 15u];
 }

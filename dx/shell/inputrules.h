@@ -30,8 +30,8 @@ void dxapplykeys(KeyBuffer& buffer, const uint8_t devicestate[256], uint8_t stat
 
 // What the pointer looks like at a mouse poll.
 struct PointerSample {
-  int x = 0, y = 0;  // back-buffer pixels
-  bool inside = false;  // over the picture in the window
+  int x = 0, y = 0;                                  // back-buffer pixels
+  bool inside = false;                               // over the picture in the window
   bool left = false, middle = false, right = false;  // buttons held now
   // The button went down over the picture since the previous poll, even if it is up again
   // (a tap shorter than a frame).
@@ -46,8 +46,27 @@ void dxmousestep(DxMouse& mouse, const PointerSample& pointer, bool focus, int& 
 
 // A game controller's buttons, in SDL's numbering (SDL_GameControllerButton).
 enum class PadButton : int {
-  a, b, x, y, back, guide, start, leftstick, rightstick, leftshoulder, rightshoulder,
-  dpadup, dpaddown, dpadleft, dpadright, misc1, paddle1, paddle2, paddle3, paddle4, touchpad,
+  a,
+  b,
+  x,
+  y,
+  back,
+  guide,
+  start,
+  leftstick,
+  rightstick,
+  leftshoulder,
+  rightshoulder,
+  dpadup,
+  dpaddown,
+  dpadleft,
+  dpadright,
+  misc1,
+  paddle1,
+  paddle2,
+  paddle3,
+  paddle4,
+  touchpad,
   count
 };
 

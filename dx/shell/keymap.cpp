@@ -17,6 +17,7 @@ struct KeyPair {
 
 // Physical keys to scan codes; where two SDL keys share a code, the first is the one a
 // scripted key of that code presses.
+// clang-format off
 constexpr KeyPair keyPairs[] = {
     {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03},
     {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06},
@@ -66,6 +67,7 @@ constexpr KeyPair keyPairs[] = {
     {SDL_SCANCODE_INSERT, 0xD2}, {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_LGUI, 0xDB},
     {SDL_SCANCODE_RGUI, 0xDC}, {SDL_SCANCODE_APPLICATION, 0xDD}, {SDL_SCANCODE_POWER, 0xDE},
 };
+// clang-format on
 
 struct Tables {
   std::array<unsigned char, SDL_NUM_SCANCODES> toScan{};
@@ -84,6 +86,7 @@ const Tables& tables() {
 }
 
 // Scan code to Windows virtual key, for the keys of a Japanese 106-key keyboard.
+// clang-format off
 constexpr unsigned char scanToVk[256] = {
     // 0x00
     0, 0x1B, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0, 0xBD, 0x08, 0x09,
@@ -118,6 +121,7 @@ constexpr unsigned char scanToVk[256] = {
     // 0xF0
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+// clang-format on
 
 }  // namespace
 

@@ -14,7 +14,7 @@ KnobSwitch dxreadswitch(const char* value) {
     KnobSwitch meaning;
   };
   static constexpr Word words[] = {
-      {"1", KnobSwitch::on},  {"yes", KnobSwitch::on},  {"true", KnobSwitch::on},
+      {"1", KnobSwitch::on},  {"yes", KnobSwitch::on}, {"true", KnobSwitch::on},
       {"0", KnobSwitch::off}, {"no", KnobSwitch::off}, {"false", KnobSwitch::off},
   };
   for (const Word& word : words)

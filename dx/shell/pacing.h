@@ -29,7 +29,9 @@ inline int32_t dxwaitleft(uint32_t due, uint32_t now) { return due == 0 ? 0 : dx
 // How long to sleep before the next pump pass while waiting, with remaining = the time still
 // to wait in the clock's units and slice = one sleep in the same units: one slice while more
 // than two slices remain, else 0 (pump and yield, so the due time is met exactly).
-inline uint32_t dxsleepslices(int64_t remaining, int64_t slice) { return remaining > 2 * slice ? 1u : 0u; }
+inline uint32_t dxsleepslices(int64_t remaining, int64_t slice) {
+  return remaining > 2 * slice ? 1u : 0u;
+}
 
 // How many whole slices to wait for the window system's events in one go (the wait ends early
 // when an event arrives): while more than two slices remain, all of them but the last, so that

@@ -55,8 +55,10 @@ PixelFormat dxmakeformat(int bpp, uint32_t rmask, uint32_t gmask, uint32_t bmask
   }
   f.allmask = f.rmask | f.gmask | f.bmask;
   uint32_t low = (1u << f.rshift) | (1u << f.gshift) | (1u << f.bshift);
-  if (bpp == 8) low = (low & 0xFFu) * 0x01010101u;
-  else if (bpp == 16) low = (low & 0xFFFFu) * 0x00010001u;
+  if (bpp == 8)
+    low = (low & 0xFFu) * 0x01010101u;
+  else if (bpp == 16)
+    low = (low & 0xFFFFu) * 0x00010001u;
   f.lowmask = low;
   f.halfmask = f.allmask & ~f.lowmask;
   f.topmask = f.allmask & ~(f.halfmask >> 1);
@@ -70,8 +72,10 @@ void dxchannelmasks(int bpp, int desktopbpp, uint32_t& rmask, uint32_t& gmask, u
       rmask = 0xE0, gmask = 0x1C, bmask = 0x03;
       break;
     case 16:
-      if (desktopbpp == 15) rmask = 0x7C00, gmask = 0x03E0, bmask = 0x001F;
-      else rmask = 0xF800, gmask = 0x07E0, bmask = 0x001F;
+      if (desktopbpp == 15)
+        rmask = 0x7C00, gmask = 0x03E0, bmask = 0x001F;
+      else
+        rmask = 0xF800, gmask = 0x07E0, bmask = 0x001F;
       break;
     default:  // 24 and 32: B, G, R bytes (and X at 32)
       rmask = 0xFF0000, gmask = 0xFF00, bmask = 0xFF;
@@ -130,11 +134,13 @@ void dxconvertrow(const uint8_t* src, uint32_t* dst, int width, const PixelForma
     }
     case 3:  // bytes B, G, R
       for (int i = 0; i < width; ++i)
-        dst[i] = uint32_t{src[3 * i]} | (uint32_t{src[3 * i + 1]} << 8) | (uint32_t{src[3 * i + 2]} << 16);
+        dst[i] = uint32_t{src[3 * i]} | (uint32_t{src[3 * i + 1]} << 8) |
+                 (uint32_t{src[3 * i + 2]} << 16);
       break;
     case 4:
       for (int i = 0; i < width; ++i)
-        dst[i] = (uint32_t{src[4 * i]} | (uint32_t{src[4 * i + 1]} << 8) | (uint32_t{src[4 * i + 2]} << 16));
+        dst[i] = (uint32_t{src[4 * i]} | (uint32_t{src[4 * i + 1]} << 8) |
+                  (uint32_t{src[4 * i + 2]} << 16));
       break;
     default:
       break;

@@ -65,8 +65,20 @@ extern ShellPlatform dxplatform;
 
 // Events as the shell understands them, from SDL or from a test script.
 enum class ShellEventKind {
-  keydown, keyup, pointer, buttondown, buttonup, wheel, leave, enter,
-  focuslost, focusgained, minimise, restore, close, expose,
+  keydown,
+  keyup,
+  pointer,
+  buttondown,
+  buttonup,
+  wheel,
+  leave,
+  enter,
+  focuslost,
+  focusgained,
+  minimise,
+  restore,
+  close,
+  expose,
 };
 struct ShellEvent {
   ShellEventKind kind;
@@ -83,18 +95,18 @@ WindowPlace dxwindowplace();
 void dxwindowchanged();
 
 // Cursor rule plumbing (cursor.cpp).
-void dxapplycursor(DxCursor* cursor);      // none hides it
+void dxapplycursor(DxCursor* cursor);  // none hides it
 void dxapplysystemarrow();
-void dxreleasecursors();                   // SDL cursors go with the video subsystem
+void dxreleasecursors();  // SDL cursors go with the video subsystem
 
 // Test mode plumbing (testmode.cpp).
-void dxtestdeliver();                      // delivers the script's due events
-bool dxtestwaitminimised();                // advances to the next scripted event; false: none left
-bool dxtestrendering();                    // test mode draws through SDL too
-bool dxtestrefusesdisplay();               // this way to the screen is to be refused
+void dxtestdeliver();         // delivers the script's due events
+bool dxtestwaitminimised();   // advances to the next scripted event; false: none left
+bool dxtestrendering();       // test mode draws through SDL too
+bool dxtestrefusesdisplay();  // this way to the screen is to be refused
 void dxtestframe(const uint32_t* xrgb, int width, int height);
-int dxtestdesktopbpp();                    // 0: no override
-void dxtestfromenvironment();              // DX_TESTSCRIPT
+int dxtestdesktopbpp();        // 0: no override
+void dxtestfromenvironment();  // DX_TESTSCRIPT
 
 // Joysticks plugged in or out while the library runs (input.cpp).
 void dxjoystickadded(int deviceIndex);

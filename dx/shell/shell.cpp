@@ -1,7 +1,5 @@
 // Start-up and tear-down of the library, the window, and the message pump on SDL2.
 #include "dx/shell/shell.h"
-#include "dx/shell/icon.h"
-#include "dx/data/resources.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -17,11 +15,13 @@
 #include <exception>
 
 #include "dx/data/data.h"
+#include "dx/data/resources.h"
 #include "dx/gfx/surface.h"
 #include "dx/midi/midi.h"
 #include "dx/shell/cursor.h"
 #include "dx/shell/display.h"
 #include "dx/shell/folder.h"
+#include "dx/shell/icon.h"
 #include "dx/shell/input.h"
 #include "dx/shell/keymap.h"
 #include "dx/shell/knobs.h"
@@ -83,7 +83,8 @@ bool windowedKnob() {
   static bool said = false;
   const char* value = std::getenv("DX_WINDOWED");
   const KnobSwitch knob = dxreadswitch(value);
-  if (knob == KnobSwitch::invalid) ignoredKnob(said, "DX_WINDOWED", value, "1 or 0, yes or no, true or false");
+  if (knob == KnobSwitch::invalid)
+    ignoredKnob(said, "DX_WINDOWED", value, "1 or 0, yes or no, true or false");
   return knob == KnobSwitch::on;
 }
 
@@ -147,9 +148,11 @@ bool windowSystemGone() {
   if (!dxplatform.window) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(dxplatform.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  if (!SDL_GetWindowWMInfo(dxplatform.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
   char byte = 0;
-  const ssize_t got = ::recv(ConnectionNumber(info.info.x11.display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  const ssize_t got =
+      ::recv(ConnectionNumber(info.info.x11.display), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 #else
   return false;
@@ -274,7 +277,8 @@ void dxopenwindow() {
     // A broken OpenGL driver answers with X errors, which would end the process.
     XErrorCatch caught;
     if (opengl) {
-      window = SDL_CreateWindow(dxstate.dxcaption, centred, centred, w, h, flags | SDL_WINDOW_OPENGL);
+      window =
+          SDL_CreateWindow(dxstate.dxcaption, centred, centred, w, h, flags | SDL_WINDOW_OPENGL);
       if (!window || caught.failed(window)) {
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
@@ -443,7 +447,8 @@ void translate(const SDL_Event& e) {
       if (scripted) return;
       static constexpr int buttonOf[] = {0, 1, 2, 3};  // SDL left 1, middle 2, right 3
       if (e.button.button < 1 || e.button.button > 3) return;
-      out.kind = e.type == SDL_MOUSEBUTTONDOWN ? ShellEventKind::buttondown : ShellEventKind::buttonup;
+      out.kind =
+          e.type == SDL_MOUSEBUTTONDOWN ? ShellEventKind::buttondown : ShellEventKind::buttonup;
       out.code = buttonOf[e.button.button];
       out.at = fromWindow(e.button.x, e.button.y);
       out.hasposition = true;
@@ -459,17 +464,39 @@ void translate(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: out.kind = ShellEventKind::close; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: if (scripted) return; out.kind = ShellEventKind::focusgained; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: if (scripted) return; out.kind = ShellEventKind::focuslost; break;
-        case SDL_WINDOWEVENT_ENTER: if (scripted) return; out.kind = ShellEventKind::enter; break;
-        case SDL_WINDOWEVENT_LEAVE: if (scripted) return; out.kind = ShellEventKind::leave; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          out.kind = ShellEventKind::close;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          if (scripted) return;
+          out.kind = ShellEventKind::focusgained;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (scripted) return;
+          out.kind = ShellEventKind::focuslost;
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+          if (scripted) return;
+          out.kind = ShellEventKind::enter;
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          if (scripted) return;
+          out.kind = ShellEventKind::leave;
+          break;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: if (scripted) return; out.kind = ShellEventKind::minimise; break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          if (scripted) return;
+          out.kind = ShellEventKind::minimise;
+          break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN: if (scripted) return; out.kind = ShellEventKind::restore; break;
-        case SDL_WINDOWEVENT_EXPOSED: out.kind = ShellEventKind::expose; break;
+        case SDL_WINDOWEVENT_SHOWN:
+          if (scripted) return;
+          out.kind = ShellEventKind::restore;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          out.kind = ShellEventKind::expose;
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_MOVED:
@@ -479,7 +506,8 @@ void translate(const SDL_Event& e) {
             dxplatform.resetpending = dxplatform.devicereset = true;
           dxwindowchanged();
           return;
-        default: return;
+        default:
+          return;
       }
       break;
     case SDL_JOYDEVICEADDED:

@@ -36,19 +36,46 @@ ShellEvent toShell(const ScriptEvent& e) {
   };
   out.code = e.code;
   switch (e.kind) {
-    case ScriptKind::keydown: out.kind = ShellEventKind::keydown; break;
-    case ScriptKind::keyup: out.kind = ShellEventKind::keyup; break;
-    case ScriptKind::mousemove: out.kind = ShellEventKind::pointer; at(e.x, e.y); break;
-    case ScriptKind::buttondown: out.kind = ShellEventKind::buttondown; break;
-    case ScriptKind::buttonup: out.kind = ShellEventKind::buttonup; break;
-    case ScriptKind::wheel: out.kind = ShellEventKind::wheel; break;
-    case ScriptKind::leave: out.kind = ShellEventKind::leave; break;
-    case ScriptKind::focuslost: out.kind = ShellEventKind::focuslost; break;
-    case ScriptKind::focusgained: out.kind = ShellEventKind::focusgained; break;
-    case ScriptKind::minimise: out.kind = ShellEventKind::minimise; break;
-    case ScriptKind::restore: out.kind = ShellEventKind::restore; break;
-    case ScriptKind::close: out.kind = ShellEventKind::close; break;
-    case ScriptKind::expose: out.kind = ShellEventKind::expose; break;
+    case ScriptKind::keydown:
+      out.kind = ShellEventKind::keydown;
+      break;
+    case ScriptKind::keyup:
+      out.kind = ShellEventKind::keyup;
+      break;
+    case ScriptKind::mousemove:
+      out.kind = ShellEventKind::pointer;
+      at(e.x, e.y);
+      break;
+    case ScriptKind::buttondown:
+      out.kind = ShellEventKind::buttondown;
+      break;
+    case ScriptKind::buttonup:
+      out.kind = ShellEventKind::buttonup;
+      break;
+    case ScriptKind::wheel:
+      out.kind = ShellEventKind::wheel;
+      break;
+    case ScriptKind::leave:
+      out.kind = ShellEventKind::leave;
+      break;
+    case ScriptKind::focuslost:
+      out.kind = ShellEventKind::focuslost;
+      break;
+    case ScriptKind::focusgained:
+      out.kind = ShellEventKind::focusgained;
+      break;
+    case ScriptKind::minimise:
+      out.kind = ShellEventKind::minimise;
+      break;
+    case ScriptKind::restore:
+      out.kind = ShellEventKind::restore;
+      break;
+    case ScriptKind::close:
+      out.kind = ShellEventKind::close;
+      break;
+    case ScriptKind::expose:
+      out.kind = ShellEventKind::expose;
+      break;
   }
   return out;
 }
@@ -58,6 +85,7 @@ struct Verb {
   ScriptKind kind;
   int operands;  // numbers after the verb
 };
+// clang-format off
 constexpr Verb verbs[] = {
     {"keydown", ScriptKind::keydown, 1}, {"keyup", ScriptKind::keyup, 1},
     {"move", ScriptKind::mousemove, 2},  {"down", ScriptKind::buttondown, -1},
@@ -67,6 +95,7 @@ constexpr Verb verbs[] = {
     {"restore", ScriptKind::restore, 0}, {"close", ScriptKind::close, 0},
     {"expose", ScriptKind::expose, 0},
 };
+// clang-format on
 
 bool readNumber(std::istringstream& in, long& value) {
   std::string word;
@@ -105,7 +134,9 @@ void dxtestmodeoff() {
 
 bool dxintestmode() { return test.on; }
 VirtualClock& dxvirtualclock() { return test.clock; }
-uint32_t dxtestnow() { return static_cast<uint32_t>((test.clock.nanoseconds() - test.startns) / 1000000u); }
+uint32_t dxtestnow() {
+  return static_cast<uint32_t>((test.clock.nanoseconds() - test.startns) / 1000000u);
+}
 
 void dxtestscript(std::vector<ScriptEvent> events) {
   std::stable_sort(events.begin(), events.end(),
@@ -144,7 +175,9 @@ bool dxtestrefusesdisplay() {
 }
 int dxtestdesktopbpp() { return test.on ? test.options.desktopbpp : 0; }
 
-void dxtestonpresent(std::function<void(const uint32_t*, int, int)> hook) { test.hook = std::move(hook); }
+void dxtestonpresent(std::function<void(const uint32_t*, int, int)> hook) {
+  test.hook = std::move(hook);
+}
 
 void dxtestframe(const uint32_t* xrgb, int width, int height) {
   if (test.hook) test.hook(xrgb, width, height);
@@ -181,7 +214,8 @@ bool dxparsescript(const std::string& text, std::vector<ScriptEvent>& events, st
     if (!(in >> first)) continue;
     std::istringstream timeIn(first);
     long at = 0;
-    if (!readNumber(timeIn, at) || at < 0 || at > 0x7FFFFFFFL) return fail("a time in milliseconds first");
+    if (!readNumber(timeIn, at) || at < 0 || at > 0x7FFFFFFFL)
+      return fail("a time in milliseconds first");
     std::string verb;
     if (!(in >> verb)) return fail("an event after the time");
     const Verb* found = nullptr;
@@ -195,10 +229,14 @@ bool dxparsescript(const std::string& text, std::vector<ScriptEvent>& events, st
     if (found->operands == -1) {
       std::string button;
       in >> button;
-      if (button == "left") e.code = 1;
-      else if (button == "middle") e.code = 2;
-      else if (button == "right") e.code = 3;
-      else return fail("left, middle or right");
+      if (button == "left")
+        e.code = 1;
+      else if (button == "middle")
+        e.code = 2;
+      else if (button == "right")
+        e.code = 3;
+      else
+        return fail("left, middle or right");
     } else if (found->operands >= 1) {
       if (!readNumber(in, a)) return fail("a number");
       if (found->operands == 2) {
@@ -231,7 +269,8 @@ void dxtestfromenvironment() {
   text << file.rdbuf();
   std::vector<ScriptEvent> events;
   std::string why;
-  if (!dxparsescript(text.str(), events, &why)) dxerror("テストスクリプト %s: %s", path, why.c_str());
+  if (!dxparsescript(text.str(), events, &why))
+    dxerror("テストスクリプト %s: %s", path, why.c_str());
   TestModeOptions options;
   options.render = false;
   dxtestmode(options);

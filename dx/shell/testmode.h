@@ -71,7 +71,7 @@ struct TestModeOptions {
   uint64_t presentcostns = 0;    // virtual time of one present
   int desktopbpp = 0;  // the desktop depth reported to dxinit; 0 = DX_DESKTOP_BPP or SDL's.
                        // Any value is taken (4 shows how a refused desktop depth ends).
-  bool render = true;    // also draw each frame through SDL (false: only keep the frame)
+  bool render = true;  // also draw each frame through SDL (false: only keep the frame)
 };
 
 // Installs the virtual clock and an empty script (time 0 = now). Call before dxinit.

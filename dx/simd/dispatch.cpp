@@ -1,8 +1,9 @@
 // Picks the vector loops once per process: the processor's best level, capped by DX_SIMD.
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <strings.h>
 
 #include "dx/simd/simd.h"
 
@@ -23,10 +24,13 @@ std::atomic<int> chosen{-1};
 const Kernels* active() {
   switch (level()) {
 #if defined(__x86_64__)
-    case Level::avx2: return &avx2Kernels();
-    case Level::sse2: return &sse2Kernels();
+    case Level::avx2:
+      return &avx2Kernels();
+    case Level::sse2:
+      return &sse2Kernels();
 #endif
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -46,7 +50,9 @@ Level level() {
   return static_cast<Level>(c);
 }
 
-void setLevel(Level wanted) { chosen.store(static_cast<int>(std::min(wanted, bestLevel())), std::memory_order_relaxed); }
+void setLevel(Level wanted) {
+  chosen.store(static_cast<int>(std::min(wanted, bestLevel())), std::memory_order_relaxed);
+}
 
 Level levelFromSetting(const char* setting, Level best) {
   if (!setting) return best;
@@ -58,13 +64,17 @@ Level levelFromSetting(const char* setting, Level best) {
 
 const char* levelName(Level l) {
   switch (l) {
-    case Level::avx2: return "avx2";
-    case Level::sse2: return "sse2";
-    default: return "plain";
+    case Level::avx2:
+      return "avx2";
+    case Level::sse2:
+      return "sse2";
+    default:
+      return "plain";
   }
 }
 
-bool fillAlpha(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour, int strength) {
+bool fillAlpha(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour,
+               int strength) {
   const Kernels* k = active();
   return k && k->fillAlpha(t, l, colour, strength);
 }
@@ -72,11 +82,13 @@ bool fillHalf(const pixelops::Target& t, const pixelops::Layout& l, uint32_t col
   const Kernels* k = active();
   return k && k->fillHalf(t, l, colour);
 }
-bool fillPattern(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour, const uint32_t mask[4]) {
+bool fillPattern(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour,
+                 const uint32_t mask[4]) {
   const Kernels* k = active();
   return k && k->fillPattern(t, l, colour, mask);
 }
-bool putAlpha(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l, int strength) {
+bool putAlpha(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l,
+              int strength) {
   const Kernels* k = active();
   return k && k->putAlpha(t, s, l, strength);
 }

@@ -72,7 +72,8 @@ struct Loops {
   // All bits of pixel j set when byte (j mod 4) of the screen-door mask row is on.
   static Tiled tileMask(uint32_t maskRow, int bpp) {
     Tiled t;
-    for (int b = 0; b < 3 * N; ++b) t.bytes[b] = ((maskRow >> (8 * ((b / bpp) & 3))) & 0xFF) ? 0xFF : 0;
+    for (int b = 0; b < 3 * N; ++b)
+      t.bytes[b] = ((maskRow >> (8 * ((b / bpp) & 3))) & 0xFF) ? 0xFF : 0;
     return t;
   }
   // Even or odd bytes of a tiled value, each in a 16-bit lane, times a factor.
@@ -205,13 +206,15 @@ struct Loops {
       return reinterpret_cast<B>((lo >> 8) | (hi & 0xFF00));
     }
   };
-  static FillAlphaBytesMadd fillAlphaBytesMadd(const Tiled& colour, const Tiled& channels, uint32_t keep, uint32_t a) {
+  static FillAlphaBytesMadd fillAlphaBytesMadd(const Tiled& colour, const Tiled& channels,
+                                               uint32_t keep, uint32_t a) {
     FillAlphaBytesMadd op{};
     for (int j = 0; j < 3 * N / 2; ++j) {
       for (int odd = 0; odd < 2; ++odd) {
         const int b = 2 * j + odd;
         const uint32_t weight = channels.bytes[b] ? keep : 0;
-        const uint16_t add = channels.bytes[b] ? static_cast<uint16_t>(colour.bytes[b] * a + 128 * keep) : 0;
+        const uint16_t add =
+            channels.bytes[b] ? static_cast<uint16_t>(colour.bytes[b] * a + 128 * keep) : 0;
         (odd ? op.oddWeights : op.evenWeights).bytes[b] = static_cast<uint8_t>(weight);
         (odd ? op.evenWeights : op.oddWeights).bytes[b] = 0;
         std::memcpy((odd ? op.oddAdd : op.evenAdd).bytes + 2 * j, &add, 2);
@@ -231,8 +234,11 @@ struct Loops {
       static_assert(RedShift == 10 || RedShift == 11);
       constexpr int greenMax = (1 << GreenBits) - 1, up = RedShift - 10;
       const W o = reinterpret_cast<W>(ob);
-      const W redField = RedShift + 5 == 16 ? o >> RedShift : (o >> RedShift) & 31;  // 5-5-5: not the top bit
-      const W r = (redField * static_cast<uint16_t>(keep << up) + static_cast<uint16_t>(red << up)) & (31u << RedShift);
+      const W redField =
+          RedShift + 5 == 16 ? o >> RedShift : (o >> RedShift) & 31;  // 5-5-5: not the top bit
+      const W r =
+          (redField * static_cast<uint16_t>(keep << up) + static_cast<uint16_t>(red << up)) &
+          (31u << RedShift);
       const W g = ((((o >> 5) & greenMax) * keep + green) >> 5) & (greenMax << 5);
       const W b = ((o & 31) * keep + blue) >> 10;
       return reinterpret_cast<B>(r | g | b);
@@ -274,7 +280,8 @@ struct Loops {
           uint8_t tables[3][N] = {};
           for (int i = 0; i < 3; ++i) {
             for (int v = 0; v <= f.max[i]; ++v) {
-              const uint8_t out = static_cast<uint8_t>(((v * f.keep + f.weighted[i]) >> f.scaleshift) << f.shift[i]);
+              const uint8_t out = static_cast<uint8_t>(
+                  ((v * f.keep + f.weighted[i]) >> f.scaleshift) << f.shift[i]);
               for (int half = 0; half < N; half += 16) tables[i][half + v] = out;
             }
           }
@@ -307,14 +314,15 @@ struct Loops {
         const Tiled c = tile(colour & l.channelmask, l.bytesperpixel);
         if constexpr (I::hasShuffle) {
           if (w.scale - w.a < 256) {
-            FillAlphaBytesMadd op =
-                fillAlphaBytesMadd(c, tile(l.channelmask, l.bytesperpixel), static_cast<uint32_t>(w.scale - w.a),
-                                   static_cast<uint32_t>(w.a));
+            FillAlphaBytesMadd op = fillAlphaBytesMadd(c, tile(l.channelmask, l.bytesperpixel),
+                                                       static_cast<uint32_t>(w.scale - w.a),
+                                                       static_cast<uint32_t>(w.a));
             fillRows(t, l.bytesperpixel, op);
             return true;
           }
         }
-        FillAlphaBytes op{tileBytesTimes(c, 0, w.a), tileBytesTimes(c, 1, w.a), tile(l.channelmask, l.bytesperpixel),
+        FillAlphaBytes op{tileBytesTimes(c, 0, w.a), tileBytesTimes(c, 1, w.a),
+                          tile(l.channelmask, l.bytesperpixel),
                           static_cast<uint16_t>(w.scale - w.a)};
         fillRows(t, l.bytesperpixel, op);
         return true;
@@ -330,7 +338,8 @@ struct Loops {
     bool row(int) { return true; }
     B word(B o, int k) const {
       const D h = reinterpret_cast<D>(o & halfmask.at(k)) >> 1;
-      return reinterpret_cast<B>(h + reinterpret_cast<D>(colourhalf.at(k)) + reinterpret_cast<D>(o & colourlow.at(k)));
+      return reinterpret_cast<B>(h + reinterpret_cast<D>(colourhalf.at(k)) +
+                                 reinterpret_cast<D>(o & colourlow.at(k)));
     }
   };
   static bool fillHalf(const Target& t, const Layout& l, uint32_t colour) {
@@ -375,10 +384,14 @@ struct Loops {
   // and in 5-6-5 when AllBits, every bit is a channel).
   template <int Bytes, bool AllBits = false>
   static B zeroPixels(B v, B mask) {
-    if constexpr (Bytes == 1) return reinterpret_cast<B>(v == 0);
-    else if constexpr (Bytes == 2 && AllBits) return reinterpret_cast<B>(reinterpret_cast<W>(v) == 0);
-    else if constexpr (Bytes == 2) return reinterpret_cast<B>(reinterpret_cast<W>(v & mask) == 0);
-    else return reinterpret_cast<B>(reinterpret_cast<D>(v & mask) == 0);
+    if constexpr (Bytes == 1)
+      return reinterpret_cast<B>(v == 0);
+    else if constexpr (Bytes == 2 && AllBits)
+      return reinterpret_cast<B>(reinterpret_cast<W>(v) == 0);
+    else if constexpr (Bytes == 2)
+      return reinterpret_cast<B>(reinterpret_cast<W>(v & mask) == 0);
+    else
+      return reinterpret_cast<B>(reinterpret_cast<D>(v & mask) == 0);
   }
 
   // op.row(y): false leaves row y alone. op.word(d, s, clear, k) gives the new vector, where
@@ -388,16 +401,20 @@ struct Loops {
   template <class Op>
   static void effectRows(const Target& t, const Source& s, const Layout& l, const Op& op) {
     switch (l.bytesperpixel) {
-      case 1: return effectRowsOf<1>(t, s, l, op);
+      case 1:
+        return effectRowsOf<1>(t, s, l, op);
       case 2:
         if (l.channelmask == 0xFFFFu) return effectRowsOf<2, Op, true>(t, s, l, op);
         return effectRowsOf<2>(t, s, l, op);
-      case 3: return effectRowsOf<3>(t, s, l, op);
-      default: return effectRowsOf<4>(t, s, l, op);
+      case 3:
+        return effectRowsOf<3>(t, s, l, op);
+      default:
+        return effectRowsOf<4>(t, s, l, op);
     }
   }
   template <int Bytes, class Op, bool AllBits = false>
-  [[gnu::flatten]] static void effectRowsOf(const Target& t, const Source& s, const Layout& l, const Op& opGiven) {
+  [[gnu::flatten]] static void effectRowsOf(const Target& t, const Source& s, const Layout& l,
+                                            const Op& opGiven) {
     Op op = opGiven;
     const int n = t.width * Bytes;
     // 1, 2 and 4 bytes: the same in every vector. At 8 bits every bit is a channel.
@@ -413,7 +430,8 @@ struct Loops {
         auto one = [&](int i, int k) {
           const B sv = loadv<B>(src + i);
           if (Bytes == 1 || AllBits ? !I::allZero(sv) : !I::noneIn(sv, channels))
-            storev(d + i, op.word(loadv<B>(d + i), sv, zeroPixels<Bytes, AllBits>(sv, channels), k));
+            storev(d + i,
+                   op.word(loadv<B>(d + i), sv, zeroPixels<Bytes, AllBits>(sv, channels), k));
         };
         int i = 0;
         for (; i + 3 * N <= n; i += 3 * N) {
@@ -458,8 +476,9 @@ struct Loops {
   // pixels.
   static B clear24(B here, B before1, B before2, B after1, B after2, const Bytes24& kinds, int k) {
     const B firstByte = kinds.first.at(k);
-    const B near = I::blend(firstByte, after1, before1);                                      // +1, -1, -1
-    const B far = I::blend(firstByte, after2, I::blend(kinds.notLast.at(k), after1, before2));  // +2, +1, -2
+    const B near = I::blend(firstByte, after1, before1);  // +1, -1, -1
+    const B far =
+        I::blend(firstByte, after2, I::blend(kinds.notLast.at(k), after1, before2));  // +2, +1, -2
     return reinterpret_cast<B>((here | near | far) == 0);
   }
   // How much of the row follows a vector: two bytes or more, one, none. The bytes before a
@@ -474,9 +493,10 @@ struct Loops {
     auto whole = [&]<After Rest>(int i, int k) {
       const B here = loadv<B>(src + i);
       const B after1 = Rest == noneAfter ? I::template shiftDown<1>(here) : loadv<B>(src + i + 1);
-      const B after2 = Rest == twoOrMoreAfter ? loadv<B>(src + i + 2) : I::template shiftDown<1>(after1);
-      const B clear = clear24(here, I::template joinUp<1>(before, here), I::template joinUp<2>(before, here), after1,
-                              after2, kinds, k);
+      const B after2 =
+          Rest == twoOrMoreAfter ? loadv<B>(src + i + 2) : I::template shiftDown<1>(after1);
+      const B clear = clear24(here, I::template joinUp<1>(before, here),
+                              I::template joinUp<2>(before, here), after1, after2, kinds, k);
       before = here;
       if (!I::allOnes(clear)) storev(d + i, op.word(loadv<B>(d + i), here, clear, k));
     };
@@ -490,22 +510,28 @@ struct Loops {
       std::memcpy(partD, d + i, count);
       const uint8_t* p = paddedS + 2;
       const B here = loadv<B>(p);
-      const B clear = clear24(here, loadv<B>(p - 1), loadv<B>(p - 2), loadv<B>(p + 1), loadv<B>(p + 2), kinds, k);
+      const B clear = clear24(here, loadv<B>(p - 1), loadv<B>(p - 2), loadv<B>(p + 1),
+                              loadv<B>(p + 2), kinds, k);
       if (I::allOnes(clear)) return;
       storev(partD, op.word(loadv<B>(partD), here, clear, k));
       std::memcpy(d + i, partD, count);
     };
     int i = 0;
-    for (; i + 3 * N + 2 <= n; i += 3 * N) {  // three a step, so that each one's constants are fixed
+    for (; i + 3 * N + 2 <= n;
+         i += 3 * N) {  // three a step, so that each one's constants are fixed
       whole.template operator()<twoOrMoreAfter>(i, 0);
       whole.template operator()<twoOrMoreAfter>(i + N, 1);
       whole.template operator()<twoOrMoreAfter>(i + 2 * N, 2);
     }
     for (int k = 0; i < n; i += N, ++k) {
-      if (i + N + 2 <= n) whole.template operator()<twoOrMoreAfter>(i, k);
-      else if (i + N + 1 == n) whole.template operator()<oneAfter>(i, k);
-      else if (i + N == n) whole.template operator()<noneAfter>(i, k);
-      else part(i, k);
+      if (i + N + 2 <= n)
+        whole.template operator()<twoOrMoreAfter>(i, k);
+      else if (i + N + 1 == n)
+        whole.template operator()<oneAfter>(i, k);
+      else if (i + N == n)
+        whole.template operator()<noneAfter>(i, k);
+      else
+        part(i, k);
     }
   }
 
@@ -535,7 +561,8 @@ struct Loops {
     B word(B d, B s, B clear, int k) const {
       B lo, hi;
       I::zip8(s, d, lo, hi);
-      const B delta = I::packSigned(I::shiftSigned8(I::maddubs(lo, weights)), I::shiftSigned8(I::maddubs(hi, weights)));
+      const B delta = I::packSigned(I::shiftSigned8(I::maddubs(lo, weights)),
+                                    I::shiftSigned8(I::maddubs(hi, weights)));
       return I::blend(clear, d, ((FromSource ? s : d) + delta) & channels.at(k));
     }
   };
@@ -557,7 +584,8 @@ struct Loops {
   static void putHalf(const Target& t, const Source& s, const Layout& l) {
     uint32_t belowTop = 0;
     for (const Field* f : {&l.red, &l.green, &l.blue}) belowTop |= (f->max() >> 1) << f->shift;
-    const Tiled below = tile(belowTop, l.bytesperpixel), channels = tile(l.channelmask, l.bytesperpixel);
+    const Tiled below = tile(belowTop, l.bytesperpixel),
+                channels = tile(l.channelmask, l.bytesperpixel);
     if (l.bytesperpixel < 4 && l.channelmask == (1u << 8 * l.bytesperpixel) - 1) {
       effectRows(t, s, l, PutHalf<false>{below, channels});
     } else {
@@ -569,7 +597,9 @@ struct Loops {
     Tiled channels;
     bool fromSource;
     bool row(int) { return true; }
-    B word(B d, B s, B clear, int k) const { return I::blend(clear, d, (fromSource ? s : d) & channels.at(k)); }
+    B word(B d, B s, B clear, int k) const {
+      return I::blend(clear, d, (fromSource ? s : d) & channels.at(k));
+    }
   };
 
   // 16 bits, the fields of one pixel in its 16-bit lane: each field becomes
@@ -579,7 +609,8 @@ struct Loops {
     FieldMix f;
     bool row(int) { return true; }
     B word(B d, B s, B clear, int) const {
-      return I::blend(clear, d, reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s))));
+      return I::blend(clear, d,
+                      reinterpret_cast<B>(f.apply(reinterpret_cast<W>(d), reinterpret_cast<W>(s))));
     }
   };
   // 16 bits in the two usual layouts, field positions fixed at compile time, each field worked
@@ -601,7 +632,8 @@ struct Loops {
       const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
       const W drb = d & redBlue, srb = s & redBlue;
       const W r = (I::mulHigh(drb, keepHigh) + I::mulHigh(srb, weightHigh)) & redMask;
-      const W g = (I::mulHigh(d & greenMask, keepHigh) + I::mulHigh(s & greenMask, weightHigh)) & greenMask;
+      const W g =
+          (I::mulHigh(d & greenMask, keepHigh) + I::mulHigh(s & greenMask, weightHigh)) & greenMask;
       const W b = ((drb * keep + srb * weight) >> 5) & 31;
       return I::blend(clear, db, reinterpret_cast<B>(r | g | b));
     }
@@ -619,14 +651,17 @@ struct Loops {
     uint16_t keep, weight;   // 32 - w, w
     B blueTable;             // with byte lookups: the blue result by (d_b << 2 | s_b)
     bool row(int) { return true; }
-    W topSums(W d, W s) const { return I::mulHigh(d & 0xE0E0, keepHigh) + I::mulHigh(s & 0xE0E0, weightHigh); }
+    W topSums(W d, W s) const {
+      return I::mulHigh(d & 0xE0E0, keepHigh) + I::mulHigh(s & 0xE0E0, weightHigh);
+    }
     B word(B db, B sb, B clear, int) const {
       const W d = reinterpret_cast<W>(db), s = reinterpret_cast<W>(sb);
       const W red = topSums(d, s) & 0xE0E0;
       const W green = (topSums(d << 3, s << 3) >> 3) & 0x1C1C;
       B blue;
       if constexpr (I::hasShuffle) {
-        blue = I::shuffle(blueTable, reinterpret_cast<B>(reinterpret_cast<W>(db & 3) << 2) | (sb & 3));
+        blue =
+            I::shuffle(blueTable, reinterpret_cast<B>(reinterpret_cast<W>(db & 3) << 2) | (sb & 3));
       } else {
         blue = reinterpret_cast<B>((((d & 0x0303) * keep + (s & 0x0303) * weight) >> 5) & 0x0303);
       }
@@ -655,16 +690,20 @@ struct Loops {
         }
         uint8_t blue[16] = {};
         for (int dv = 0; dv < 4; ++dv)
-          for (int sv = 0; sv < 4; ++sv) blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
-        effectRows(t, s, l,
-                   PutAlpha8{W{} + static_cast<uint16_t>((32 - w.a) << 11), W{} + static_cast<uint16_t>(w.a << 11),
-                             static_cast<uint16_t>(32 - w.a), static_cast<uint16_t>(w.a), table16(blue)});
+          for (int sv = 0; sv < 4; ++sv)
+            blue[dv << 2 | sv] = static_cast<uint8_t>((dv * (32 - w.a) + sv * w.a) >> 5);
+        effectRows(
+            t, s, l,
+            PutAlpha8{W{} + static_cast<uint16_t>((32 - w.a) << 11),
+                      W{} + static_cast<uint16_t>(w.a << 11), static_cast<uint16_t>(32 - w.a),
+                      static_cast<uint16_t>(w.a), table16(blue)});
         return true;
       }
       case 2: {
         if (!smallFields(l)) return false;
         const bool blueLow = l.blue.shift == 0 && l.blue.bits == 5 && l.green.shift == 5;
-        const W keepHigh = W{} + static_cast<uint16_t>((32 - w.a) << 11), weightHigh = W{} + static_cast<uint16_t>(w.a << 11);
+        const W keepHigh = W{} + static_cast<uint16_t>((32 - w.a) << 11),
+                weightHigh = W{} + static_cast<uint16_t>(w.a << 11);
         const uint16_t keep = static_cast<uint16_t>(32 - w.a), weight = static_cast<uint16_t>(w.a);
         if (w.a == 0 || w.a == 32) {
           effectRows(t, s, l, PutWholeBytes{tile(l.channelmask, 2), w.a == 32});
@@ -697,15 +736,18 @@ struct Loops {
             pairs[i] = static_cast<uint8_t>(fromSource ? -weight : weight);
             pairs[i + 1] = static_cast<uint8_t>(fromSource ? weight : -weight);
           }
-          if (fromSource) effectRows(t, s, l, PutAlphaBytesMadd<true>{loadv<B>(pairs), channels});
-          else effectRows(t, s, l, PutAlphaBytesMadd<false>{loadv<B>(pairs), channels});
+          if (fromSource)
+            effectRows(t, s, l, PutAlphaBytesMadd<true>{loadv<B>(pairs), channels});
+          else
+            effectRows(t, s, l, PutAlphaBytesMadd<false>{loadv<B>(pairs), channels});
         } else {
           PutAlphaBytes op{static_cast<uint16_t>(w.a), channels};
           effectRows(t, s, l, op);
         }
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   static FieldMix mix(const Layout& l, dx::pixelops::Weight w) {
@@ -736,7 +778,9 @@ struct Loops {
       current = dx::pixelops::maskRowFor(y, height);
       return mask[current] != 0;
     }
-    B word(B d, B s, B clear, int k) const { return I::blend(I::andNot(clear, on[current].at(k)), s, d); }
+    B word(B d, B s, B clear, int k) const {
+      return I::blend(I::andNot(clear, on[current].at(k)), s, d);
+    }
   };
   static bool putPattern(const Target& t, const Source& s, const Layout& l, const uint32_t* mask) {
     if (!usable(t, l)) return true;
@@ -824,17 +868,20 @@ struct Loops {
           dst[x + 2] = (w[1] >> 16 | w[2] << 16) & 0xFFFFFFu;
           dst[x + 3] = w[2] >> 8;
         }
-        for (; x < width; ++x) dst[x] = uint32_t{src[3 * x]} | uint32_t{src[3 * x + 1]} << 8 | uint32_t{src[3 * x + 2]} << 16;
+        for (; x < width; ++x)
+          dst[x] =
+              uint32_t{src[3 * x]} | uint32_t{src[3 * x + 1]} << 8 | uint32_t{src[3 * x + 2]} << 16;
         return true;
       case 1:  // a palette lookup a pixel: nothing a vector does faster than the plain loop here
         return false;
-      default: return false;
+      default:
+        return false;
     }
   }
 
   static const dx::simd::Kernels& kernels() {
-    static const dx::simd::Kernels k{fillAlpha, fillHalf, fillPattern, putAlpha, putPattern, putSilhouette,
-                                     convertRow};
+    static const dx::simd::Kernels k{fillAlpha,  fillHalf,      fillPattern, putAlpha,
+                                     putPattern, putSilhouette, convertRow};
     return k;
   }
 };

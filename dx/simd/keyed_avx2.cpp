@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "dx/simd/avx2_begin.h"
-
 #include "dx/simd/keyed_loops.h"
 
 namespace {
@@ -18,7 +17,9 @@ namespace {
 struct Keys256 {
   using V = __m256i;
   static constexpr int N = 32;
-  static V load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static V load(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
   static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
   static V zero() { return _mm256_setzero_si256(); }
   static V zero8(V v) { return _mm256_cmpeq_epi8(v, zero()); }
@@ -30,18 +31,23 @@ struct Keys256 {
   static V blend(V s, V d, V keep) { return _mm256_blendv_epi8(s, d, keep); }
   // The byte shifts work within 128-bit halves; the half-swapped pair feeds them across.
   template <int k>
-  static V next(V x, V y) { return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, y, 0x21), x, k); }
+  static V next(V x, V y) {
+    return _mm256_alignr_epi8(_mm256_permute2x128_si256(x, y, 0x21), x, k);
+  }
   template <int k>
-  static V prev(V w, V x) { return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(w, x, 0x21), 16 - k); }
+  static V prev(V w, V x) {
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(w, x, 0x21), 16 - k);
+  }
 };
 
 }  // namespace
 
 namespace dx::simd {
 
-bool copyKeyedAvx2(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
-                   int bytesPerPixel) {
-  return copyKeyedWith<Keys256, Keys128>(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
+bool copyKeyedAvx2(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
+                   int height, int bytesPerPixel) {
+  return copyKeyedWith<Keys256, Keys128>(dst, dstPitch, src, srcPitch, width, height,
+                                         bytesPerPixel);
 }
 
 }  // namespace dx::simd

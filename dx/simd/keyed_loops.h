@@ -4,8 +4,9 @@
 //
 // A Keys class provides: V and N (a vector of N bytes); load, store (unaligned); zero();
 // zero8, zero16, zero32 (all ones in each lane of that width that is 0); both, either (and,
-// or); none(marks) (no byte of a vector of 0 or 0xFF bytes is 0xFF); blend(s, d, keep) (d where keep, else s); next<k>(x, y) (the bytes of x from k on,
-// then the first of y) and prev<k>(w, x) (the last k bytes of w, then x).
+// or); none(marks) (no byte of a vector of 0 or 0xFF bytes is 0xFF); blend(s, d, keep) (d where
+// keep, else s); next<k>(x, y) (the bytes of x from k on, then the first of y) and prev<k>(w, x)
+// (the last k bytes of w, then x).
 //
 // Every vector is written: the source where its pixel is not 0, else the destination's own
 // bytes, so there is no branch on the pixels (but one at 24 bits, where a unit without a zero
@@ -72,7 +73,9 @@ struct KeyedLoops {
         u.v[2] = K::blend(s2, K::load(d + 2 * N), spreadFirst(f1, f2));
       } else {
         const V source = K::load(s);
-        const V keep = Bpp == 1 ? K::zero8(source) : Bpp == 2 ? K::zero16(source) : K::zero32(source);
+        const V keep = Bpp == 1   ? K::zero8(source)
+                       : Bpp == 2 ? K::zero16(source)
+                                  : K::zero32(source);
         u.v[0] = K::blend(source, K::load(d), keep);
       }
       return u;
@@ -88,8 +91,8 @@ struct KeyedLoops {
 
   // Rows of at least one unit.
   template <int Bpp>
-  static void rows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
-                   int height) {
+  static void rows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch,
+                   int width, int height) {
     using U = Unit<Bpp>;
     const int n = width * Bpp;
     const int whole = n / U::bytes * U::bytes;
@@ -107,8 +110,8 @@ struct KeyedLoops {
 };
 
 // Rows too short for any unit, a pixel at a time.
-inline void keyedPixels(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
-                        int height, int bpp) {
+inline void keyedPixels(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch,
+                        int width, int height, int bpp) {
   for (int y = 0; y < height; ++y, dst += dstPitch, src += srcPitch) {
     for (int x = 0; x < width; ++x) {
       uint32_t v = 0;
@@ -120,7 +123,8 @@ inline void keyedPixels(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, pt
 
 // The widest of the Keys classes (widest first) whose unit fits in a row.
 template <int Bpp, class First, class... Rest>
-void keyedRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width, int height) {
+void keyedRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t srcPitch, int width,
+               int height) {
   if (static_cast<int64_t>(width) * Bpp >= KeyedLoops<First>::template Unit<Bpp>::bytes) {
     KeyedLoops<First>::template rows<Bpp>(dst, dstPitch, src, srcPitch, width, height);
   } else if constexpr (sizeof...(Rest) > 0) {
@@ -131,14 +135,24 @@ void keyedRows(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff_t s
 }
 
 template <class... Keys>
-bool copyKeyedWith(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height, int bpp) {
+bool copyKeyedWith(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
+                   int height, int bpp) {
   if (width <= 0 || height <= 0) return bpp >= 1 && bpp <= 4;
   switch (bpp) {
-    case 1: keyedRows<1, Keys...>(dst, dstPitch, src, srcPitch, width, height); return true;
-    case 2: keyedRows<2, Keys...>(dst, dstPitch, src, srcPitch, width, height); return true;
-    case 3: keyedRows<3, Keys...>(dst, dstPitch, src, srcPitch, width, height); return true;
-    case 4: keyedRows<4, Keys...>(dst, dstPitch, src, srcPitch, width, height); return true;
-    default: return false;
+    case 1:
+      keyedRows<1, Keys...>(dst, dstPitch, src, srcPitch, width, height);
+      return true;
+    case 2:
+      keyedRows<2, Keys...>(dst, dstPitch, src, srcPitch, width, height);
+      return true;
+    case 3:
+      keyedRows<3, Keys...>(dst, dstPitch, src, srcPitch, width, height);
+      return true;
+    case 4:
+      keyedRows<4, Keys...>(dst, dstPitch, src, srcPitch, width, height);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -155,11 +169,17 @@ struct Keys128 {
   static V both(V a, V b) { return _mm_and_si128(a, b); }
   static V either(V a, V b) { return _mm_or_si128(a, b); }
   static bool none(V marks) { return _mm_movemask_epi8(marks) == 0; }
-  static V blend(V s, V d, V keep) { return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s)); }
+  static V blend(V s, V d, V keep) {
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s));
+  }
   template <int k>
-  static V next(V x, V y) { return _mm_or_si128(_mm_srli_si128(x, k), _mm_slli_si128(y, 16 - k)); }
+  static V next(V x, V y) {
+    return _mm_or_si128(_mm_srli_si128(x, k), _mm_slli_si128(y, 16 - k));
+  }
   template <int k>
-  static V prev(V w, V x) { return _mm_or_si128(_mm_slli_si128(x, k), _mm_srli_si128(w, 16 - k)); }
+  static V prev(V w, V x) {
+    return _mm_or_si128(_mm_slli_si128(x, k), _mm_srli_si128(w, 16 - k));
+  }
 };
 
 }  // namespace

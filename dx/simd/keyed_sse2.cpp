@@ -1,6 +1,5 @@
 // The keyed copy with SSE2 vectors, and the choice between the levels.
 #include "dx/simd/keyed.h"
-
 #include "dx/simd/simd.h"
 
 #if defined(__x86_64__)
@@ -11,8 +10,8 @@
 
 namespace dx::simd {
 
-bool copyKeyedSse2(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
-                   int bytesPerPixel) {
+bool copyKeyedSse2(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
+                   int height, int bytesPerPixel) {
 #if defined(__x86_64__)
   return copyKeyedWith<Keys128>(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
 #else
@@ -20,12 +19,15 @@ bool copyKeyedSse2(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch,
 #endif
 }
 
-bool copyKeyedVector(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
-                     int bytesPerPixel) {
+bool copyKeyedVector(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width,
+                     int height, int bytesPerPixel) {
   switch (level()) {
-    case Level::avx2: return copyKeyedAvx2(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
-    case Level::sse2: return copyKeyedSse2(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
-    default: return false;
+    case Level::avx2:
+      return copyKeyedAvx2(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
+    case Level::sse2:
+      return copyKeyedSse2(dst, dstPitch, src, srcPitch, width, height, bytesPerPixel);
+    default:
+      return false;
   }
 }
 

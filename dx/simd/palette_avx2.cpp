@@ -25,14 +25,17 @@ bool separateFields(const uint32_t* palette, __m256i& reds, __m256i& greens, __m
   __m256i greenRuns[4];
   for (int j = 0; j < 4; ++j) {
     const int low = g[2 * j] << 8, high = g[2 * j + 1] << 8;
-    greenRuns[j] = _mm256_or_si256(_mm256_setr_epi32(low, low, low, low, high, high, high, high), blueRun);
+    greenRuns[j] =
+        _mm256_or_si256(_mm256_setr_epi32(low, low, low, low, high, high, high, high), blueRun);
   }
   __m256i differ = _mm256_setzero_si256();
   for (int red = 0; red < 8; ++red) {
     const __m256i redRun = _mm256_set1_epi32(r[red] << 16);
     for (int j = 0; j < 4; ++j) {
-      const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette + 32 * red + 8 * j));
-      differ = _mm256_or_si256(differ, _mm256_xor_si256(entries, _mm256_or_si256(redRun, greenRuns[j])));
+      const __m256i entries =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette + 32 * red + 8 * j));
+      differ =
+          _mm256_or_si256(differ, _mm256_xor_si256(entries, _mm256_or_si256(redRun, greenRuns[j])));
     }
   }
   if (!_mm256_testz_si256(differ, differ)) return false;
@@ -46,10 +49,12 @@ bool separateFields(const uint32_t* palette, __m256i& reds, __m256i& greens, __m
 
 namespace dx::simd {
 
-bool convertFieldPaletteRowAvx2(const uint8_t* src, uint32_t* dst, int width, const uint32_t xrgbpalette[256]) {
+bool convertFieldPaletteRowAvx2(const uint8_t* src, uint32_t* dst, int width,
+                                const uint32_t xrgbpalette[256]) {
   __m256i reds, greens, blues;
   if (!separateFields(xrgbpalette, reds, greens, blues)) return false;
-  const __m256i three = _mm256_set1_epi8(3), seven = _mm256_set1_epi8(7), zero = _mm256_setzero_si256();
+  const __m256i three = _mm256_set1_epi8(3), seven = _mm256_set1_epi8(7),
+                zero = _mm256_setzero_si256();
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
@@ -61,7 +66,8 @@ bool convertFieldPaletteRowAvx2(const uint8_t* src, uint32_t* dst, int width, co
     const __m256i bgLow = _mm256_unpacklo_epi8(b, g), bgHigh = _mm256_unpackhi_epi8(b, g);
     const __m256i rLow = _mm256_unpacklo_epi8(r, zero), rHigh = _mm256_unpackhi_epi8(r, zero);
     const __m256i p0 = _mm256_unpacklo_epi16(bgLow, rLow), p1 = _mm256_unpackhi_epi16(bgLow, rLow);
-    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, rHigh), p3 = _mm256_unpackhi_epi16(bgHigh, rHigh);
+    const __m256i p2 = _mm256_unpacklo_epi16(bgHigh, rHigh),
+                  p3 = _mm256_unpackhi_epi16(bgHigh, rHigh);
     __m256i* out = reinterpret_cast<__m256i*>(dst + x);
     _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
     _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p2, p3, 0x20));

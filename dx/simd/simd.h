@@ -28,8 +28,10 @@ Level levelFromSetting(const char* setting, Level best);
 // The fills and effects of dx::pixelops, same arguments and meaning.
 bool fillAlpha(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour, int strength);
 bool fillHalf(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour);
-bool fillPattern(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour, const uint32_t mask[4]);
-bool putAlpha(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l, int strength);
+bool fillPattern(const pixelops::Target& t, const pixelops::Layout& l, uint32_t colour,
+                 const uint32_t mask[4]);
+bool putAlpha(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l,
+              int strength);
 bool putPattern(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l,
                 const uint32_t mask[4]);
 bool putSilhouette(const pixelops::Target& t, const pixelops::Source& s, const pixelops::Layout& l,
@@ -47,7 +49,8 @@ struct Kernels {
   bool (*putAlpha)(const pixelops::Target&, const pixelops::Source&, const pixelops::Layout&, int);
   bool (*putPattern)(const pixelops::Target&, const pixelops::Source&, const pixelops::Layout&,
                      const uint32_t*);
-  bool (*putSilhouette)(const pixelops::Target&, const pixelops::Source&, const pixelops::Layout&, uint32_t);
+  bool (*putSilhouette)(const pixelops::Target&, const pixelops::Source&, const pixelops::Layout&,
+                        uint32_t);
   bool (*convertRow)(const uint8_t*, uint32_t*, int, const PixelFormat&, const uint32_t*);
 };
 const Kernels& sse2Kernels();

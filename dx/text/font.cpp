@@ -82,9 +82,10 @@ void sizeFace(FT_Face face, const FontRequest& request) {
   const double ppemY = request.height > 0 ? request.height * em / cell : -request.height;
   double ppemX = ppemY;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  if (request.width > 0 && os2 && os2->xAvgCharWidth > 0) ppemX = request.width * em / os2->xAvgCharWidth;
-  FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(ppemX * 64)), static_cast<FT_F26Dot6>(std::lround(ppemY * 64)),
-                   72, 72);
+  if (request.width > 0 && os2 && os2->xAvgCharWidth > 0)
+    ppemX = request.width * em / os2->xAvgCharWidth;
+  FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(ppemX * 64)),
+                   static_cast<FT_F26Dot6>(std::lround(ppemY * 64)), 72, 72);
 }
 
 std::unique_ptr<Face> openFace(FcPattern* match, const FontRequest& request) {
@@ -109,8 +110,8 @@ struct Font {
   std::string file;
   int ascent = 0, cell = 0;  // pixels
   std::unique_ptr<Face> primary;
-  FcPattern* pattern = nullptr;       // the request, for finding faces with missing characters
-  FcFontSet* fallbacks = nullptr;     // sorted by fontconfig on first need
+  FcPattern* pattern = nullptr;    // the request, for finding faces with missing characters
+  FcFontSet* fallbacks = nullptr;  // sorted by fontconfig on first need
   std::vector<std::unique_ptr<Face>> fallbackFaces;  // opened on first need, by set index
   std::unordered_map<char32_t, Glyph> glyphs;
 
@@ -140,7 +141,8 @@ struct Font {
         fallbackFaces[i] = openFace(full, request);
         FcPatternDestroy(full);
       }
-      if (fallbackFaces[i] && FT_Get_Char_Index(fallbackFaces[i]->face, c) != 0) return fallbackFaces[i].get();
+      if (fallbackFaces[i] && FT_Get_Char_Index(fallbackFaces[i]->face, c) != 0)
+        return fallbackFaces[i].get();
     }
     return primary.get();  // its missing-character glyph
   }
@@ -152,12 +154,16 @@ struct Font {
     Face* face = faceFor(c);
     FT_Face f = face->face;
     const FT_Int32 target = request.antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
-    if (FT_Load_Glyph(f, FT_Get_Char_Index(f, c), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | target) != 0) return g;
+    if (FT_Load_Glyph(f, FT_Get_Char_Index(f, c), FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | target) !=
+        0)
+      return g;
     FT_GlyphSlot slot = f->glyph;
     if (face->oblique) FT_GlyphSlot_Oblique(slot);
     if (face->embolden) FT_GlyphSlot_Embolden(slot);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, request.antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
+    if (FT_Render_Glyph(slot, request.antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) !=
+        0)
+      return g;
     const FT_Bitmap& b = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
@@ -187,9 +193,9 @@ struct FontKey {
   std::string face;  // as asked
   FontRequest request;
   bool operator==(const FontKey& o) const {
-    return face == o.face && request.height == o.request.height && request.width == o.request.width &&
-           request.bold == o.request.bold && request.italic == o.request.italic &&
-           request.antialiased == o.request.antialiased;
+    return face == o.face && request.height == o.request.height &&
+           request.width == o.request.width && request.bold == o.request.bold &&
+           request.italic == o.request.italic && request.antialiased == o.request.antialiased;
   }
 };
 struct KeptFont {
@@ -229,9 +235,12 @@ void sayNoFont(const char* asked, const char* looked) {
   if (said) return;
   said = true;
   if (std::strcmp(asked, looked) == 0)
-    std::fprintf(stderr, "dx: no font found for \"%s\", nor any other face: text is not drawn\n", asked);
+    std::fprintf(stderr, "dx: no font found for \"%s\", nor any other face: text is not drawn\n",
+                 asked);
   else
-    std::fprintf(stderr, "dx: no font found for \"%s\" (%s), nor any other face: text is not drawn\n", asked, looked);
+    std::fprintf(stderr,
+                 "dx: no font found for \"%s\" (%s), nor any other face: text is not drawn\n",
+                 asked, looked);
 }
 
 // fontconfig keeps its configuration for the process; it is handed back at exit (after the
@@ -305,7 +314,8 @@ void dxfont(const char* face, int height, int width, bool bold, bool italic, boo
   if (request.height > 0) {
     font->cell = request.height;
   } else {
-    font->cell = static_cast<int>(std::lround(double(-request.height) * cellUnitsTotal / font->primary->face->units_per_EM));
+    font->cell = static_cast<int>(
+        std::lround(double(-request.height) * cellUnitsTotal / font->primary->face->units_per_EM));
   }
   font->ascent = static_cast<int>(std::lround(double(font->cell) * ascentUnits / cellUnitsTotal));
   recentFonts.push_front({key, std::move(font)});
@@ -328,7 +338,8 @@ void dxtext(int x, int y, const char* text, uint32_t colour) {
   const Rect clip = dc->clip;
   eachGlyph(*currentFont, text, [&](const Glyph& g, int64_t pen) {
     const int64_t left64 = x + pen + g.left, top64 = baseline - g.top;
-    if (left64 >= clip.right || left64 + g.width <= clip.left || top64 >= clip.bottom || top64 + g.rows <= clip.top) {
+    if (left64 >= clip.right || left64 + g.width <= clip.left || top64 >= clip.bottom ||
+        top64 + g.rows <= clip.top) {
       return;  // wholly outside: also keeps the coordinates below within int
     }
     const int left = static_cast<int>(left64), top = static_cast<int>(top64);

@@ -13,9 +13,9 @@ struct Substitute {
 // The Japanese system faces the game names, and their usual ASCII names, to the IPA faces of
 // the same design and pitch (Gothic: sans serif, Mincho: serif; P: proportional).
 constexpr Substitute substitutes[] = {
-    {"ＭＳ ゴシック", "IPAGothic"},   {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ 明朝", "IPAMincho"},
-    {"ＭＳ Ｐ明朝", "IPAPMincho"},    {"MS Gothic", "IPAGothic"},      {"MS PGothic", "IPAPGothic"},
-    {"MS Mincho", "IPAMincho"},       {"MS PMincho", "IPAPMincho"},
+    {"ＭＳ ゴシック", "IPAGothic"}, {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"ＭＳ 明朝", "IPAMincho"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},  {"MS Gothic", "IPAGothic"},        {"MS PGothic", "IPAPGothic"},
+    {"MS Mincho", "IPAMincho"},     {"MS PMincho", "IPAPMincho"},
 };
 
 constexpr char32_t replacement = 0xFFFD;

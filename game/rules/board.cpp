@@ -348,15 +348,22 @@ void setupFloor(Board& board, const FLOORDATA& floor) {
           }
           break;
         case Fire:
-        case Crystal: ++board.firesLeft; break;
-        case Generator: v = kGeneratorLast; break;
-        case Absorber: v = kAbsorberRest; break;
+        case Crystal:
+          ++board.firesLeft;
+          break;
+        case Generator:
+          v = kGeneratorLast;
+          break;
+        case Absorber:
+          v = kAbsorberRest;
+          break;
         case Start:
           v = Empty;
           board.mage.cellX = x;
           board.mage.cellY = y;
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

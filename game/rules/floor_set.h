@@ -34,8 +34,8 @@ struct FLOORDATA {
 static_assert(sizeof(FLOORDATA) == 280);
 
 constexpr size_t kFloorSetMagicSize = 12;
-constexpr uint8_t kFloorSetMagic[kFloorSetMagicSize] = {'V', 'a', 'r', 'd', 'e', 'l',
-                                                         'i', 'n', 0x0D, 0x0A, 0x1A, 0x00};
+constexpr uint8_t kFloorSetMagic[kFloorSetMagicSize] = {'V', 'a', 'r',  'd',  'e',  'l',
+                                                        'i', 'n', 0x0D, 0x0A, 0x1A, 0x00};
 constexpr int32_t kFloorSetVersion = 1;
 
 // The 128-byte header. Integers are little-endian in the stored form; the fields hold host

@@ -11,10 +11,9 @@ struct LetterRow {
   char letter;
 };
 constexpr LetterRow kLetters[] = {
-    {Empty, '.'},      {Wall, 'W'},      {Ice, 'I'},       {Fire, 'F'},
-    {ArrowUp, '^'},    {ArrowDown, 'v'}, {ArrowLeft, '<'}, {ArrowRight, '>'},
-    {Generator, 'G'},  {Absorber, 'A'},  {GoldIce, 'O'},   {Crystal, 'C'},
-    {Start, 'M'},
+    {Empty, '.'},     {Wall, 'W'},      {Ice, 'I'},        {Fire, 'F'},      {ArrowUp, '^'},
+    {ArrowDown, 'v'}, {ArrowLeft, '<'}, {ArrowRight, '>'}, {Generator, 'G'}, {Absorber, 'A'},
+    {GoldIce, 'O'},   {Crystal, 'C'},   {Start, 'M'},
 };
 
 const char kHexDigits[] = "0123456789abcdef";
@@ -205,10 +204,13 @@ std::vector<uint8_t> floorSetToBytes(const FloorSetImage& image) {
 
 std::string floorSetToText(const FloorSetImage& image) {
   const FloorSetHeader& h = image.header;
-  std::string out = "# Floor set. One character per cell: W wall, . empty, I ice, F fire,\n"
-                    "# ^ v < > arrows, G generator, A absorber, O gold ice, C crystal, M start.\n";
-  if (titleFits(h.text)) out += "title " + std::string(reinterpret_cast<const char*>(h.text)) + "\n";
-  else out += "text-bytes " + toHex(h.text, sizeof h.text) + "\n";
+  std::string out =
+      "# Floor set. One character per cell: W wall, . empty, I ice, F fire,\n"
+      "# ^ v < > arrows, G generator, A absorber, O gold ice, C crystal, M start.\n";
+  if (titleFits(h.text))
+    out += "title " + std::string(reinterpret_cast<const char*>(h.text)) + "\n";
+  else
+    out += "text-bytes " + toHex(h.text, sizeof h.text) + "\n";
   out += "version " + std::to_string(h.version) + "\n";
   if (h.floorCount != int64_t(image.floors.size()))
     out += "count " + std::to_string(h.floorCount) + "\n";

@@ -1,5 +1,6 @@
 // Named data: lookup order, sharing by name, reference counts, file mapping limits.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "dx/core/state.h"
 #include "dx/data/data.h"
@@ -35,8 +34,9 @@ class NamedData : public ::testing::Test {
  protected:
   void SetUp() override {
     saved = fs::current_path();
-    dir = fs::temp_directory_path() / ("vardelin-data-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("vardelin-data-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     fs::current_path(dir);
     dxstate.dxinstance = &testModule;
@@ -79,7 +79,7 @@ TEST_F(NamedData, ResourcesOfOtherTypesAreNotRawData) {
   ASSERT_NE(picture, nullptr);
   ASSERT_NE(song, nullptr);
   EXPECT_EQ(dxdatabytes(song), midiBytes);
-  EXPECT_EQ(dxopenresource(&testModule, "SONG", "midi"), nullptr);  // type names are exact
+  EXPECT_EQ(dxopenresource(&testModule, "SONG", "midi"), nullptr);      // type names are exact
   EXPECT_EQ(dxopenresource(&testModule, "EMPTY", RT_RCDATA), nullptr);  // size 0 is missing
 }
 

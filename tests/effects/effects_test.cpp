@@ -1,5 +1,7 @@
 // The picture effects on a headless back buffer: translucent, screen-door and silhouette
 // copies of a dxBitmap with its transparent pixels and clipping, and the solid triangle.
+#include "dx/effects/effects.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "dx/effects/effects.h"
+#include "backbuffer_fixture.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
-#include "backbuffer_fixture.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Effects : public BackBufferTest {
 
 TEST_F(Effects, AlphaAt32BitsTakesTheFloorOfTheDifference) {
   open(Depth::bits32);
-  set(0, 0, 0xFF640000);  // red 100, fourth byte set
+  set(0, 0, 0xFF640000);                   // red 100, fourth byte set
   dxBitmap* b = bitmap(1, 1, 0x00330000);  // red 51
   dxputalpha(b, 0, 0, 50);
   EXPECT_EQ(pixel(0, 0), 75u << 16);  // 100 + floor(-49 * 128 / 256)
@@ -172,8 +173,12 @@ struct Span {
 };
 std::vector<Span> spans(int x0, int y0, int x1, int y1, int x2, int y2, Rect clip) {
   std::vector<Span> out;
-  dxtrianglespans(x0, y0, x1, y1, x2, y2, clip,
-                  [](void* c, int y, int l, int r) { static_cast<std::vector<Span>*>(c)->push_back({y, l, r}); }, &out);
+  dxtrianglespans(
+      x0, y0, x1, y1, x2, y2, clip,
+      [](void* c, int y, int l, int r) {
+        static_cast<std::vector<Span>*>(c)->push_back({y, l, r});
+      },
+      &out);
   return out;
 }
 const Rect wide{-100000, -100000, 100000, 100000};
@@ -193,8 +198,8 @@ TEST(Triangle, AMiddleVertexSplitsItIntoTwoTrapezoids) {
 }
 
 TEST(Triangle, DegenerateOnesDrawNothing) {
-  EXPECT_TRUE(spans(0, 5, 10, 5, 20, 5, wide).empty());  // one row
-  EXPECT_TRUE(spans(3, 0, 3, 4, 3, 9, wide).empty());    // one column
+  EXPECT_TRUE(spans(0, 5, 10, 5, 20, 5, wide).empty());      // one row
+  EXPECT_TRUE(spans(3, 0, 3, 4, 3, 9, wide).empty());        // one column
   EXPECT_TRUE(spans(0, 0, 600000, 0, 0, 10, wide).empty());  // beyond the fixed-point range
 }
 
@@ -222,10 +227,14 @@ TEST_F(Effects, TriangleFillsItsSpansWithTheColourAtEveryDepth) {
     open(d);
     paint(0x10);
     dxtriangle(-4, 2, 20, 2, -4, 26, 0xFFFFFFFF);
-    const uint32_t white = d == Depth::bits8 ? 0xFF : d == Depth::bits15 ? 0x7FFF : d == Depth::bits16 ? 0xFFFF : 0xFFFFFF;
+    const uint32_t white = d == Depth::bits8    ? 0xFF
+                           : d == Depth::bits15 ? 0x7FFF
+                           : d == Depth::bits16 ? 0xFFFF
+                                                : 0xFFFFFF;
     EXPECT_EQ(row(1, white, 0, 16), "................") << testsupport::depthName(d);
     EXPECT_EQ(row(2, white, 0, 16), "################") << testsupport::depthName(d);
-    EXPECT_EQ(row(12, white, 0, 16), "##########......") << testsupport::depthName(d);  // up to 20 - 10
+    EXPECT_EQ(row(12, white, 0, 16), "##########......")
+        << testsupport::depthName(d);  // up to 20 - 10
     EXPECT_EQ(row(15, white, 0, 16), "#######.........") << testsupport::depthName(d);
   }
 }

@@ -49,7 +49,9 @@ class Fade : public testing::Test {
     probes.clear();
     presents = 0;
   }
-  static int brightness(uint32_t xrgb) { return ((xrgb >> 16) & 0xFF) + ((xrgb >> 8) & 0xFF) + (xrgb & 0xFF); }
+  static int brightness(uint32_t xrgb) {
+    return ((xrgb >> 16) & 0xFF) + ((xrgb >> 8) & 0xFF) + (xrgb & 0xFF);
+  }
   bool frameIsAll(uint32_t xrgb) const {
     for (uint32_t v : dxlastframe())
       if (v != xrgb) return false;
@@ -63,7 +65,8 @@ class Fade : public testing::Test {
 };
 
 TEST_F(Fade, OutRunsByTheClockAndEndsOnTheClearedColour) {
-  for (Display d : {Display{16, 16, false}, Display{24, 24, false}, Display{32, 32, true}, Display{16, 15, false}}) {
+  for (Display d : {Display{16, 16, false}, Display{24, 24, false}, Display{32, 32, true},
+                    Display{16, 15, false}}) {
     start(d);
     drawPicture();
     const uint32_t started = now();
@@ -73,7 +76,8 @@ TEST_F(Fade, OutRunsByTheClockAndEndsOnTheClearedColour) {
     EXPECT_LT(took, 400u + 3 * 20) << d.bpp;
     EXPECT_GE(presents, 18) << d.bpp;
     EXPECT_LE(presents, 22) << d.bpp;
-    for (size_t i = 1; i < probes.size(); ++i) EXPECT_LE(brightness(probes[i]), brightness(probes[i - 1])) << d.bpp;
+    for (size_t i = 1; i < probes.size(); ++i)
+      EXPECT_LE(brightness(probes[i]), brightness(probes[i - 1])) << d.bpp;
     EXPECT_GT(brightness(probes.front()), brightness(picture[100 * 640 + 100]) * 9 / 10) << d.bpp;
     EXPECT_TRUE(frameIsAll(0xFF000000u) || frameIsAll(0u)) << d.bpp;
     TearDown();
@@ -91,7 +95,8 @@ TEST_F(Fade, EachFrameIsThePictureUnderTheColourAtAGrowingStrength) {
     int strength = -1;
     for (int p = 0; p <= 100 && strength < 0; ++p) {
       const int a = p * 256 / 100;
-      const uint32_t expected = ((255u * (256 - a) / 256) << 16) | ((128u * (256 - a) / 256) << 8) | (64u * (256 - a) / 256);
+      const uint32_t expected = ((255u * (256 - a) / 256) << 16) | ((128u * (256 - a) / 256) << 8) |
+                                (64u * (256 - a) / 256);
       if ((probes[i] & 0xFFFFFF) == expected) strength = p;
     }
     ASSERT_GE(strength, 0) << "frame " << i;
@@ -106,7 +111,8 @@ TEST_F(Fade, InEndsOnThePictureInTheBackBuffer) {
   drawPicture();
   dxfadein(dxrgb(255, 255, 255), 400);
   EXPECT_EQ(dxlastframe(), picture);
-  for (size_t i = 1; i < probes.size(); ++i) EXPECT_LE(probes[i] & 0xFF, probes[i - 1] & 0xFF);  // blue falls from white
+  for (size_t i = 1; i < probes.size(); ++i)
+    EXPECT_LE(probes[i] & 0xFF, probes[i - 1] & 0xFF);  // blue falls from white
   EXPECT_GE(presents, 18);
 }
 
@@ -138,7 +144,8 @@ TEST_F(Fade, PaletteFadeAt8BitsFullScreenPutsThePaletteBack) {
   dxfadeout(0, 400);
   EXPECT_EQ(std::memcmp(before, dxpalette, sizeof before), 0);
   EXPECT_TRUE(dxpalettepristine);
-  for (size_t i = 1; i < probes.size(); ++i) EXPECT_LE(brightness(probes[i]), brightness(probes[i - 1]));
+  for (size_t i = 1; i < probes.size(); ++i)
+    EXPECT_LE(brightness(probes[i]), brightness(probes[i - 1]));
   EXPECT_GE(presents, 18);
   EXPECT_EQ(dxreadpixel(*dxbackbuffer, 100, 100), 0u);  // the pixels were cleared, not faded
 
@@ -150,7 +157,8 @@ TEST_F(Fade, PaletteFadeAt8BitsFullScreenPutsThePaletteBack) {
   EXPECT_EQ(std::memcmp(before, dxpalette, sizeof before), 0);
   EXPECT_FALSE(dxpalettepristine);
   EXPECT_EQ(dxlastframe(), picture);
-  for (size_t i = 1; i < probes.size(); ++i) EXPECT_GE(brightness(probes[i]), brightness(probes[i - 1]));
+  for (size_t i = 1; i < probes.size(); ++i)
+    EXPECT_GE(brightness(probes[i]), brightness(probes[i - 1]));
 }
 
 // A window closed during a fade ends the program from inside dxpoll: the fade gives back its

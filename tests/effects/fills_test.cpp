@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "backbuffer_fixture.h"
 #include "dx/effects/fill.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
-#include "backbuffer_fixture.h"
 
 namespace {
 
@@ -75,8 +75,11 @@ TEST_F(Fills, At24BitsOnePixelLeavesTheNextByte) {
 }
 
 TEST(DitherMask, CellsOnGrowWithStrength) {
-  struct Case { int strength, cells; };
-  for (const Case c : {Case{0, 0}, Case{3, 0}, Case{4, 1}, Case{13, 2}, Case{50, 8}, Case{94, 15}, Case{100, 16}}) {
+  struct Case {
+    int strength, cells;
+  };
+  for (const Case c : {Case{0, 0}, Case{3, 0}, Case{4, 1}, Case{13, 2}, Case{50, 8}, Case{94, 15},
+                       Case{100, 16}}) {
     uint32_t mask[4];
     dxdithermask(c.strength, mask);
     int on = 0;
@@ -104,8 +107,12 @@ TEST_F(Fills, DitherAtFiftyPaintsEightOfSixteen) {
 TEST_F(Fills, PatternRowsCountUpFromTheBottomEdge) {
   open(Depth::bits8);
   const uint32_t mask[4] = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};  // row i: column i
-  struct Case { int height; std::vector<int> rows; };
-  for (const Case& c : {Case{5, {2, 3, 0, 1, 2}}, Case{10, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2}}, Case{1, {2}}}) {
+  struct Case {
+    int height;
+    std::vector<int> rows;
+  };
+  for (const Case& c :
+       {Case{5, {2, 3, 0, 1, 2}}, Case{10, {1, 2, 3, 0, 1, 2, 3, 0, 1, 2}}, Case{1, {2}}}) {
     paint(0);
     dxfillpattern(0, 0, 4, c.height, 1, mask);
     for (int r = 0; r < c.height; ++r) {
@@ -150,9 +157,11 @@ TEST_F(Fills, NothingVisibleChangesNothing) {
   open(Depth::bits32);
   paint(0x00102030);
   const auto before = snapshot();
-  struct Case { int x, y, w, h; };
-  for (const Case c : {Case{16, 0, 4, 4}, Case{-4, 0, 4, 4}, Case{0, 16, 4, 4}, Case{0, -9, 4, 9}, Case{2, 2, 0, 5},
-                       Case{2, 2, 5, -1}}) {
+  struct Case {
+    int x, y, w, h;
+  };
+  for (const Case c : {Case{16, 0, 4, 4}, Case{-4, 0, 4, 4}, Case{0, 16, 4, 4}, Case{0, -9, 4, 9},
+                       Case{2, 2, 0, 5}, Case{2, 2, 5, -1}}) {
     EXPECT_EQ(dxfillalpha(c.x, c.y, c.w, c.h, 0xFFFFFF, 50), 0);
     EXPECT_EQ(dxfillhalf(c.x, c.y, c.w, c.h, 0xFFFFFF), 0);
     dxfilldither(c.x, c.y, c.w, c.h, 0xFFFFFF, 100);

@@ -3,8 +3,8 @@
 // rectangle changes.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -24,7 +24,8 @@ using testsupport::Depth;
 struct Canvas {
   int width = 0, height = 0, bpp = 0, pitch = 0;
   std::vector<uint8_t> bytes;
-  Canvas(int w, int h, int b) : width(w), height(h), bpp(b), pitch(w * b + 5), bytes(size_t(pitch) * h) {}
+  Canvas(int w, int h, int b)
+      : width(w), height(h), bpp(b), pitch(w * b + 5), bytes(size_t(pitch) * h) {}
   uint8_t* at(int x, int y) { return bytes.data() + size_t(y) * pitch + size_t(x) * bpp; }
 };
 
@@ -49,10 +50,14 @@ class Random {
         const uint32_t colour = word() & pixelmask;
         for (int i = 0; i < run && x < c.width; ++i, ++x) {
           uint32_t v = 0;
-          if (kind <= 2) v = 0;
-          else if (kind == 3) v = word() & pixelmask & ~l.channelmask;  // transparent, not zero
-          else if (kind <= 5) v = colour;
-          else v = word() & pixelmask;
+          if (kind <= 2)
+            v = 0;
+          else if (kind == 3)
+            v = word() & pixelmask & ~l.channelmask;  // transparent, not zero
+          else if (kind <= 5)
+            v = colour;
+          else
+            v = word() & pixelmask;
           std::memcpy(c.at(x, y), &v, c.bpp);
         }
       }
@@ -83,9 +88,12 @@ struct NamedOperation {
 
 uint32_t randomColour(Random& r, const Layout& l) {
   switch (r.between(0, 3)) {
-    case 0: return 0;
-    case 1: return l.channelmask;
-    default: return r.word() & l.channelmask;
+    case 0:
+      return 0;
+    case 1:
+      return l.channelmask;
+    default:
+      return r.word() & l.channelmask;
   }
 }
 
@@ -191,14 +199,16 @@ TEST_P(FastLoopsAgree, WithTheReferenceOnRandomCases) {
       run(Target{fast.at(k.x, k.y), fast.pitch, k.w, k.h}, src, layout, true);
       run(Target{slow.at(k.x, k.y), slow.pitch, k.w, k.h}, src, layout, false);
 
-      const std::string where = std::string(op.name) + " at " + testsupport::depthName(depth) + ", trial " +
-                                std::to_string(trial) + ", rect " + std::to_string(k.x) + "," + std::to_string(k.y) +
-                                " " + std::to_string(k.w) + "x" + std::to_string(k.h);
+      const std::string where = std::string(op.name) + " at " + testsupport::depthName(depth) +
+                                ", trial " + std::to_string(trial) + ", rect " +
+                                std::to_string(k.x) + "," + std::to_string(k.y) + " " +
+                                std::to_string(k.w) + "x" + std::to_string(k.h);
       ASSERT_EQ(fast.bytes, slow.bytes) << where;
       // Only the rectangle's own bytes may differ from the original.
       for (int y = 0; y < original.height; ++y) {
         for (int b = 0; b < original.pitch; ++b) {
-          const bool inside = y >= k.y && y < k.y + k.h && b >= k.x * bytes && b < (k.x + k.w) * bytes;
+          const bool inside =
+              y >= k.y && y < k.y + k.h && b >= k.x * bytes && b < (k.x + k.w) * bytes;
           if (inside) continue;
           const size_t i = size_t(y) * original.pitch + b;
           ASSERT_EQ(fast.bytes[i], original.bytes[i]) << where << ": byte " << b << " of row " << y;
@@ -209,12 +219,15 @@ TEST_P(FastLoopsAgree, WithTheReferenceOnRandomCases) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, FastLoopsAgree, ::testing::ValuesIn(testsupport::allDepths),
-                         [](const auto& info) { return std::string("bits") + testsupport::depthName(info.param); });
+                         [](const auto& info) {
+                           return std::string("bits") + testsupport::depthName(info.param);
+                         });
 
 // A full frame row exercises the vector part of the loops, which short random rows rarely fill.
 TEST(FastLoops, AgreeOnWholeRowsAtEveryLayout) {
   for (Depth depth : testsupport::allDepths) {
-    const Layout layout = layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
+    const Layout layout =
+        layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth));
     Random random(99);
     Canvas original(643, 6, layout.bytesperpixel), source(643, 6, layout.bytesperpixel);
     random.fillPicture(original, layout);

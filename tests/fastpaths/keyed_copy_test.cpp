@@ -24,7 +24,8 @@ struct Path {
   KeyedCopy copy;
 };
 // The word-wise loops that serve without vectors (DX_SIMD=off), through the blit's own entry.
-bool wordLoops(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height, int bpp) {
+bool wordLoops(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, int width, int height,
+               int bpp) {
   simd::setLevel(simd::Level::plain);
   blit::copyKeyed(dst, dstPitch, src, srcPitch, width, height, bpp);
   simd::setLevel(simd::bestLevel());
@@ -55,8 +56,11 @@ std::vector<uint8_t> sourcePixels(int width, int height, int bpp, std::mt19937& 
   std::vector<uint8_t> s(size_t(width) * height * bpp, 0);
   for (size_t p = 0; p < s.size() / bpp; ++p) {
     switch (rng() % 4) {
-      case 0: break;
-      case 1: s[p * bpp + rng() % bpp] = static_cast<uint8_t>(1 + rng() % 255); break;
+      case 0:
+        break;
+      case 1:
+        s[p * bpp + rng() % bpp] = static_cast<uint8_t>(1 + rng() % 255);
+        break;
       default:
         for (int b = 0; b < bpp; ++b) s[p * bpp + b] = static_cast<uint8_t>(rng());
     }
@@ -67,7 +71,8 @@ std::vector<uint8_t> sourcePixels(int width, int height, int bpp, std::mt19937& 
 class KeyedCopyPaths : public testing::TestWithParam<Path> {
  protected:
   void SetUp() override {
-    if (simd::bestLevel() < GetParam().level) GTEST_SKIP() << "the processor lacks " << GetParam().name;
+    if (simd::bestLevel() < GetParam().level)
+      GTEST_SKIP() << "the processor lacks " << GetParam().name;
   }
 };
 
@@ -79,12 +84,14 @@ TEST_P(KeyedCopyPaths, MatchesTheReferenceAtEveryRowLength) {
         const std::vector<uint8_t> source = sourcePixels(width, height, bpp, rng);
         Screen fast(width, height, bpp, rng);
         Screen reference = fast;
-        const std::string where = std::string(GetParam().name) + " bpp " + std::to_string(bpp) + " width " +
-                                  std::to_string(width) + " height " + std::to_string(height);
-        ASSERT_TRUE(GetParam().copy(fast.rectangle(), fast.pitch, source.data(), width * bpp, width, height, bpp))
+        const std::string where = std::string(GetParam().name) + " bpp " + std::to_string(bpp) +
+                                  " width " + std::to_string(width) + " height " +
+                                  std::to_string(height);
+        ASSERT_TRUE(GetParam().copy(fast.rectangle(), fast.pitch, source.data(), width * bpp, width,
+                                    height, bpp))
             << where;
-        blit::copyKeyedReference(reference.rectangle(), reference.pitch, source.data(), width * bpp, width, height,
-                                 bpp);
+        blit::copyKeyedReference(reference.rectangle(), reference.pitch, source.data(), width * bpp,
+                                 width, height, bpp);
         ASSERT_EQ(fast.bytes, reference.bytes) << where;
       }
     }
@@ -101,10 +108,12 @@ TEST_P(KeyedCopyPaths, APixelWithOneNonZeroByteIsDrawnWholeAndAloneAnywhere) {
         std::vector<uint8_t> source(size_t(width) * bpp, 0);
         source[size_t(pixel) * bpp + byte] = 0x80;
         std::vector<uint8_t> screen(size_t(width) * bpp, 0x11);
-        ASSERT_TRUE(GetParam().copy(screen.data(), width * bpp, source.data(), width * bpp, width, 1, bpp));
+        ASSERT_TRUE(
+            GetParam().copy(screen.data(), width * bpp, source.data(), width * bpp, width, 1, bpp));
         std::vector<uint8_t> expected(size_t(width) * bpp, 0x11);
         for (int b = 0; b < bpp; ++b) expected[size_t(pixel) * bpp + b] = b == byte ? 0x80 : 0;
-        ASSERT_EQ(screen, expected) << GetParam().name << " bpp " << bpp << " pixel " << pixel << " byte " << byte;
+        ASSERT_EQ(screen, expected)
+            << GetParam().name << " bpp " << bpp << " pixel " << pixel << " byte " << byte;
       }
     }
   }
@@ -119,17 +128,19 @@ TEST_P(KeyedCopyPaths, AnOpaqueRowWithOneOddPixelAnywhere) {
       for (const uint32_t oddPixel : {0u, 0x01u << 8 * (bpp - 1)}) {
         std::vector<uint8_t> source(size_t(width) * bpp, 0x7F);
         if (odd >= 0) std::memcpy(&source[size_t(odd) * bpp], &oddPixel, bpp);
-        std::vector<uint8_t> screen(size_t(width) * bpp * 2, 0x11);  // two rows: the copy is row by row
+        std::vector<uint8_t> screen(size_t(width) * bpp * 2,
+                                    0x11);  // two rows: the copy is row by row
         std::vector<uint8_t> twoRows = source;
         twoRows.insert(twoRows.end(), source.begin(), source.end());
-        ASSERT_TRUE(GetParam().copy(screen.data(), width * bpp, twoRows.data(), width * bpp, width, 2, bpp));
+        ASSERT_TRUE(GetParam().copy(screen.data(), width * bpp, twoRows.data(), width * bpp, width,
+                                    2, bpp));
         std::vector<uint8_t> expected = twoRows;
         if (odd >= 0 && oddPixel == 0) {
           for (int row = 0; row < 2; ++row)
             std::memset(&expected[size_t(row * width + odd) * bpp], 0x11, bpp);
         }
-        ASSERT_EQ(screen, expected) << GetParam().name << " bpp " << bpp << " odd pixel " << odd << " value "
-                                    << oddPixel;
+        ASSERT_EQ(screen, expected)
+            << GetParam().name << " bpp " << bpp << " odd pixel " << odd << " value " << oddPixel;
       }
     }
   }
@@ -147,7 +158,9 @@ TEST_P(KeyedCopyPaths, DeclinesOtherPixelSizesAndEmptyRectanglesWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLevel, KeyedCopyPaths, testing::ValuesIn(paths),
-                         [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Path>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The level in use decides; DX_SIMD=off (the plain level) leaves the copy to the word loops.
 TEST(KeyedCopyLevel, ThePlainLevelTakesNoVectorPath) {
@@ -155,7 +168,8 @@ TEST(KeyedCopyLevel, ThePlainLevelTakesNoVectorPath) {
   uint8_t screen[4] = {}, source[4] = {1, 2, 3, 4};
   EXPECT_FALSE(simd::copyKeyedVector(screen, 4, source, 4, 1, 1, 4));
   simd::setLevel(simd::bestLevel());
-  EXPECT_EQ(simd::copyKeyedVector(screen, 4, source, 4, 1, 1, 4), simd::bestLevel() != simd::Level::plain);
+  EXPECT_EQ(simd::copyKeyedVector(screen, 4, source, 4, 1, 1, 4),
+            simd::bestLevel() != simd::Level::plain);
 }
 
 }  // namespace

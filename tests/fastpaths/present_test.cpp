@@ -40,8 +40,10 @@ TEST_P(PaletteRows, EveryRowLengthIsThePerPixelLookupAndEndsAtTheRow) {
     for (uint8_t& i : row) i = static_cast<uint8_t>(rng());
     std::vector<uint32_t> out(width + 4, guard);
     dxconvertrow(row.data(), out.data(), width, eightBits, palette.data());
-    for (int x = 0; x < width; ++x) ASSERT_EQ(out[x], palette[row[x]]) << "width " << width << " pixel " << x;
-    for (int x = width; x < width + 4; ++x) ASSERT_EQ(out[x], guard) << "width " << width << ": written past the row";
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(out[x], palette[row[x]]) << "width " << width << " pixel " << x;
+    for (int x = width; x < width + 4; ++x)
+      ASSERT_EQ(out[x], guard) << "width " << width << ": written past the row";
   }
 }
 
@@ -66,7 +68,8 @@ TEST_P(PaletteRows, APaletteChangedBetweenPresentsIsUsedAtOnce) {
   for (int step = 1; step <= 3; ++step) {  // a fade: every entry darker each frame
     for (uint32_t& c : palette) c = (c >> 1) & 0x7F7F7Fu;
     dxconvertrow(row.data(), out.data(), 640, eightBits, palette.data());
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(out[x], palette[row[x]]) << "step " << step << " pixel " << x;
+    for (int x = 0; x < 640; ++x)
+      ASSERT_EQ(out[x], palette[row[x]]) << "step " << step << " pixel " << x;
   }
 }
 
@@ -91,13 +94,17 @@ struct NamedPalette {
   std::vector<uint32_t> entries;
 };
 std::vector<NamedPalette> fieldLikePalettes() {
-  std::vector<NamedPalette> list{{"start", startPalette()}, {"faded", fadedHalfway(startPalette())}};
+  std::vector<NamedPalette> list{{"start", startPalette()},
+                                 {"faded", fadedHalfway(startPalette())}};
   const struct {
     const char* name;
     int index;
     uint32_t flip;
-  } nearMisses[] = {{"blue of 201", 201, 0x000001}, {"green of 6", 6, 0x000100}, {"red of 255", 255, 0x800000},
-                    {"top byte of 37", 37, 0x01000000}, {"red of 0", 0, 0x010000}};
+  } nearMisses[] = {{"blue of 201", 201, 0x000001},
+                    {"green of 6", 6, 0x000100},
+                    {"red of 255", 255, 0x800000},
+                    {"top byte of 37", 37, 0x01000000},
+                    {"red of 0", 0, 0x010000}};
   for (const auto& m : nearMisses) {
     std::vector<uint32_t> p = startPalette();
     p[m.index] ^= m.flip;
@@ -112,12 +119,15 @@ TEST_P(PaletteRows, PalettesMadeOfThreeFieldsAndNearMissesAreThePerPixelLookup) 
     for (int width : {0, 1, 31, 32, 33, 63, 64, 65, 100, 640}) {
       std::vector<uint8_t> row(width);
       for (uint8_t& i : row) i = static_cast<uint8_t>(rng());
-      if (width >= 32) row[5] = 201, row[6] = 6, row[7] = 255, row[8] = 37, row[9] = 0;  // the changed entries
+      if (width >= 32)
+        row[5] = 201, row[6] = 6, row[7] = 255, row[8] = 37, row[9] = 0;  // the changed entries
       std::vector<uint32_t> out(width + 4, 0xDEADBEEFu);
       dxconvertrow(row.data(), out.data(), width, eightBits, palette.entries.data());
       for (int x = 0; x < width; ++x)
-        ASSERT_EQ(out[x], palette.entries[row[x]]) << palette.name << " width " << width << " pixel " << x;
-      for (int x = width; x < width + 4; ++x) ASSERT_EQ(out[x], 0xDEADBEEFu) << palette.name << " width " << width;
+        ASSERT_EQ(out[x], palette.entries[row[x]])
+            << palette.name << " width " << width << " pixel " << x;
+      for (int x = width; x < width + 4; ++x)
+        ASSERT_EQ(out[x], 0xDEADBEEFu) << palette.name << " width " << width;
     }
   }
 }
@@ -135,7 +145,8 @@ TEST(PaletteRowsLevel, TheFieldPathTakesOnlyPalettesMadeOfThreeFields) {
   uint32_t out[40];
   for (const NamedPalette& palette : fieldLikePalettes()) {
     const bool fields = palette.name == "start" || palette.name == "faded";
-    EXPECT_EQ(simd::convertFieldPaletteRowAvx2(row, out, 40, palette.entries.data()), fields) << palette.name;
+    EXPECT_EQ(simd::convertFieldPaletteRowAvx2(row, out, 40, palette.entries.data()), fields)
+        << palette.name;
   }
 }
 

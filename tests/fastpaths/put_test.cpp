@@ -22,7 +22,8 @@ constexpr int screenWidth = 100, screenHeight = 60, tile = 32;
 class Put : public testing::TestWithParam<std::tuple<Depth, simd::Level>> {
  protected:
   void SetUp() override {
-    if (simd::bestLevel() < std::get<1>(GetParam())) GTEST_SKIP() << "the processor lacks this level";
+    if (simd::bestLevel() < std::get<1>(GetParam()))
+      GTEST_SKIP() << "the processor lacks this level";
     simd::setLevel(std::get<1>(GetParam()));
     testsupport::openDisplay(std::get<0>(GetParam()), screenWidth, screenHeight);
     std::mt19937 rng(5);
@@ -106,8 +107,8 @@ TEST_P(Put, APictureChangedBetweenPutsIsDrawnAsItIsNow) {
   dxBitmap* b = randomTile(9);
   dxput(b, 8, 8);
   Picture* p = dxsurfacepicture(b);
-  dxwritepixel(*p, 0, 0, 0);                      // a pixel made transparent
-  dxwritepixel(*p, 31, 31, 0x00A5A5A5u | 1);     // another made opaque
+  dxwritepixel(*p, 0, 0, 0);                  // a pixel made transparent
+  dxwritepixel(*p, 31, 31, 0x00A5A5A5u | 1);  // another made opaque
   const PixelLock lock = dxlock(p);
   for (int x = 0; x < tile; ++x) dxwritepixel(*p, x, 16, x % 2 ? 0 : 0x5A5A5A);  // through a lock
   dxunlock(p);
@@ -119,8 +120,8 @@ TEST_P(Put, APictureChangedBetweenPutsIsDrawnAsItIsNow) {
 }
 
 TEST_P(Put, ARefusedBitmapDrawsNothing) {
-  const std::vector<uint8_t> before(dxbackbuffer->pixels,
-                                    dxbackbuffer->pixels + size_t(dxbackbuffer->pitch) * screenHeight);
+  const std::vector<uint8_t> before(
+      dxbackbuffer->pixels, dxbackbuffer->pixels + size_t(dxbackbuffer->pitch) * screenHeight);
   dxBitmap* b = randomTile(3);
   dxfree(b);
   EXPECT_EQ(dxput(b, 0, 0), -1);
@@ -134,7 +135,8 @@ std::string caseName(const testing::TestParamInfo<std::tuple<Depth, simd::Level>
 }
 INSTANTIATE_TEST_SUITE_P(EveryDepthAndLevel, Put,
                          testing::Combine(testing::ValuesIn(testsupport::allDepths),
-                                          testing::Values(simd::Level::plain, simd::Level::sse2, simd::Level::avx2)),
+                                          testing::Values(simd::Level::plain, simd::Level::sse2,
+                                                          simd::Level::avx2)),
                          caseName);
 
 }  // namespace

@@ -55,10 +55,14 @@ bool play(const std::string& script) {
   };
   auto way = [](char c) {
     switch (c) {
-      case 'L': return kLeft;
-      case 'R': return kRight;
-      case 'U': return kUp;
-      default: return kDown;
+      case 'L':
+        return kLeft;
+      case 'R':
+        return kRight;
+      case 'U':
+        return kUp;
+      default:
+        return kDown;
     }
   };
   for (size_t i = 0; i < script.size(); ++i) {

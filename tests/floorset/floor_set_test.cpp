@@ -1,4 +1,6 @@
 // Reading stored floor sets (the checked file form, the built-in form) and the text form.
+#include "game/rules/floor_set.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/rules/floor_set.h"
 #include "game/rules/floor_text.h"
 
 namespace {
@@ -115,8 +116,8 @@ TEST(FloorSetFile, RecordsKeepTheirStoredOrder) {
 TEST(BuiltinFloorSet, NeverReadsPastItsBytes) {
   // Heap copies of exact size, so that an overread shows under the address sanitizer.
   const std::vector<uint8_t> full = storedSet(1, 50, 3);
-  for (const size_t size : {size_t(0), size_t(5), size_t(128), size_t(128 + 280 + 100),
-                            full.size()}) {
+  for (const size_t size :
+       {size_t(0), size_t(5), size_t(128), size_t(128 + 280 + 100), full.size()}) {
     std::vector<uint8_t> bytes(full.begin(), full.begin() + size);
     FloorSet set;
     readBuiltinFloorSet(size ? bytes.data() : nullptr, size, set);
@@ -149,9 +150,9 @@ TEST(FloorText, StoredBytesSurviveTheTextExactly) {
   std::memset(longTitle.data() + 12, 'x', 107);
   std::vector<uint8_t> fullTitle = longTitle;
   fullTitle[12 + 107] = 'y';  // no NUL at all
-  for (const auto& bytes : {storedSet(1, 3, 3, 4), storedSet(1, 5, 2, 100),
-                            storedSet(1, -1, 2, 1), oddTitle, oddCodes, oddMagic, longTitle,
-                            fullTitle, storedSet(1, 0, 0)}) {
+  for (const auto& bytes :
+       {storedSet(1, 3, 3, 4), storedSet(1, 5, 2, 100), storedSet(1, -1, 2, 1), oddTitle, oddCodes,
+        oddMagic, longTitle, fullTitle, storedSet(1, 0, 0)}) {
     FloorSetImage image;
     std::string error;
     ASSERT_TRUE(floorSetFromBytes(bytes, image, error));
@@ -165,8 +166,8 @@ TEST(FloorText, StoredBytesSurviveTheTextExactly) {
 
 TEST(FloorText, OneLetterPerCodeAndHexForTheRest) {
   FLOORDATA f = walledFloor();
-  const uint8_t codes[] = {Empty, Wall,      Ice,       Fire,    ArrowUp, ArrowDown, ArrowLeft,
-                           ArrowRight, Generator, Absorber, GoldIce, Crystal, Start, 0x0C};
+  const uint8_t codes[] = {Empty,      Wall,      Ice,      Fire,    ArrowUp, ArrowDown, ArrowLeft,
+                           ArrowRight, Generator, Absorber, GoldIce, Crystal, Start,     0x0C};
   for (int i = 0; i < 14; ++i) f.tiles[2][1 + i] = codes[i];
   const std::string rows = floorToText(f);
   EXPECT_EQ(rows.substr(21 * 2, 21 + 2), "W.WIF^v<>GAOCM\\0c....W\n");
@@ -210,9 +211,8 @@ TEST(FloorText, CommentsBlankLinesAndCarriageReturnsAreAccepted) {
   for (const char c : grid) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   FloorSetImage image;
   std::string error;
-  ASSERT_TRUE(floorSetFromText("# a set\r\n\r\nversion 1\r\nfloor 1 The first\r\n" + crlf +
-                                   "\n# end\n",
-                               image, error))
+  ASSERT_TRUE(floorSetFromText(
+      "# a set\r\n\r\nversion 1\r\nfloor 1 The first\r\n" + crlf + "\n# end\n", image, error))
       << error;
   ASSERT_EQ(image.floors.size(), 1u);
   EXPECT_EQ(image.header.floorCount, 1);

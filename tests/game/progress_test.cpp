@@ -30,8 +30,8 @@ TEST(FloorCode, CodesAreTheStoredOnes) {
     uint32_t code;
     const char* value;
   } cases[] = {
-      {1, 351604452u, "0351604452"},   {2, 3231337135u, "3231337135"},
-      {7, 2173089708u, "2173089708"},  {50, 2842146572u, "2842146572"},
+      {1, 351604452u, "0351604452"},        {2, 3231337135u, "3231337135"},
+      {7, 2173089708u, "2173089708"},       {50, 2842146572u, "2842146572"},
       {1000000, 2085994315u, "2085994315"},
   };
   for (const auto& c : cases) {
@@ -57,7 +57,8 @@ TEST(RaiseRecord, AStoredFloorIsNeverLowered) {
       {"another user's higher floor", "[other]\nset.flr=" + formatRecordValue(9) + "\n", 3, true},
   };
   for (const auto& c : cases) {
-    const std::optional<std::string> raised = raiseRecordText(c.text, "mage", "set.flr", c.floor, 50);
+    const std::optional<std::string> raised =
+        raiseRecordText(c.text, "mage", "set.flr", c.floor, 50);
     ASSERT_EQ(raised.has_value(), c.written) << c.what;
     if (raised) {
       EXPECT_EQ(iniRead(*raised, "mage", "set.flr"), formatRecordValue(c.floor)) << c.what;
@@ -214,7 +215,8 @@ TEST(RecordPath, PortableFileFirstThenXdgDataHome) {
             "/home/a/.local/share/vardelin/vardelin.ini");
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "relative", "/home/a"),
             "/home/a/.local/share/vardelin/vardelin.ini");
-  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "/data", nullptr), "/data/vardelin/vardelin.ini");
+  EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "/data", nullptr),
+            "/data/vardelin/vardelin.ini");
   // No folder known: no record, rather than one under "/" or the current directory.
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, nullptr, nullptr), "");
   EXPECT_EQ(chooseRecordPath("/opt/vardelin", false, "", ""), "");
@@ -265,9 +267,11 @@ TEST_F(RecordFile, OtherUsersRecordsAreKeptByteForByte) {
 }
 
 TEST_F(RecordFile, AKeyThatWouldCorruptTheFileIsNotWritten) {
-  EXPECT_EQ(writeRecordValue(path, "alice", "a=b.flr", "1"), "the name \"a=b.flr\" cannot be a key");
+  EXPECT_EQ(writeRecordValue(path, "alice", "a=b.flr", "1"),
+            "the name \"a=b.flr\" cannot be a key");
   EXPECT_EQ(writeRecordValue(path, "alice", "x\ny", "1"), "the name \"x\ny\" cannot be a key");
-  EXPECT_EQ(writeRecordValue(path, "a]b", "k.flr", "1"), "the user name \"a]b\" cannot be a section");
+  EXPECT_EQ(writeRecordValue(path, "a]b", "k.flr", "1"),
+            "the user name \"a]b\" cannot be a section");
   EXPECT_EQ(access(path.c_str(), F_OK), -1);
 }
 

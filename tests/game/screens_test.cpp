@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -288,8 +287,8 @@ CrystalArea crystalArea(int cx, int cy) { return {32 * cx, 32 + 32 * cy - 16}; }
 void requireSameArea(const CrystalArea& a, const CrystalArea& b, const std::string& when) {
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 32; ++x)
-      require(a.pixel(x, y) == b.pixel(x, y),
-              when + ": the crystals' areas differ at " + std::to_string(x) + "," + std::to_string(y));
+      require(a.pixel(x, y) == b.pixel(x, y), when + ": the crystals' areas differ at " +
+                                                  std::to_string(x) + "," + std::to_string(y));
 }
 
 // Pixels of the pictures where the glow shows over what lies beneath: the glow there and the
@@ -578,8 +577,8 @@ struct ClimbWatch {
 TEST(MusicTiming, ScreensThatStartASongKeepTheirPace) {
   struct Case {
     const char* what;
-    bool tower;          // the built-in tower: its map before each floor
-    int cardSong;        // which song (0, 1) the title card starts
+    bool tower;    // the built-in tower: its map before each floor
+    int cardSong;  // which song (0, 1) the title card starts
   };
   const Case cases[] = {{"the tower map and the title card", true, 1},
                         {"the title card and the ending", false, 0}};
@@ -595,7 +594,8 @@ TEST(MusicTiming, ScreensThatStartASongKeepTheirPace) {
       if (c.tower) {
         loadSet({stuckFloor, stuckFloor}, "");
         ClimbWatch watch;
-        watch.skyColour = dx::dxreadpixel(*dx::dxsurfacepicture(picture(picTowerBg2)), 2, 2) & 0xFFFFFF;
+        watch.skyColour =
+            dx::dxreadpixel(*dx::dxsurfacepicture(picture(picTowerBg2)), 2, 2) & 0xFFFFFF;
         watch.onMap = [] { pressNow(50, key::returnKey); };
         watch.onCard = [] { pressNow(3000, key::f2); };
         onFrame = [&, watch](const uint32_t* xrgb) mutable {
@@ -615,15 +615,17 @@ TEST(MusicTiming, ScreensThatStartASongKeepTheirPace) {
       // Each song begins with the GM System On message, which the pauses follow.
       std::vector<uint32_t> songs;
       for (const auto& e : output.entries())
-        if (e.kind == dx::RecordingMidiOutput::Kind::longmsg && e.bytes.size() == 6) songs.push_back(e.ms);
-      require(songs.size() == 2, std::string(c.what) + ": two songs, got " + std::to_string(songs.size()));
+        if (e.kind == dx::RecordingMidiOutput::Kind::longmsg && e.bytes.size() == 6)
+          songs.push_back(e.ms);
+      require(songs.size() == 2,
+              std::string(c.what) + ": two songs, got " + std::to_string(songs.size()));
       for (size_t i = 0; i < songs.size(); ++i) {
         const auto next = std::upper_bound(presents.begin(), presents.end(), songs[i]);
         require(next != presents.end(), "a frame after each song");
         const uint32_t after = *next - songs[i];
-        require(after >= 200 && after < 240,
-                std::string(c.what) + ": the next frame " + std::to_string(after) + " ms after song " +
-                    std::to_string(i));
+        require(after >= 200 && after < 240, std::string(c.what) + ": the next frame " +
+                                                 std::to_string(after) + " ms after song " +
+                                                 std::to_string(i));
         if (static_cast<int>(i) != c.cardSong) continue;
         require(next != presents.begin(), "the card shown before its song");
         const uint32_t held = *next - *(next - 1);
@@ -768,7 +770,8 @@ TEST(ServiceFrame, FrameKeysTappedDuringTheTitleCardsHoldAct) {
       onFrame = [&](const uint32_t* xrgb) {
         watch.see(xrgb);
         if (dx::dxstate.dxfullscreen) {
-          require(c.outcome == Outcome::screenSwitch, std::string(c.what) + " switched the display");
+          require(c.outcome == Outcome::screenSwitch,
+                  std::string(c.what) + " switched the display");
           require(now() - cardAt < 2000, std::string(c.what) + " switched at the card's end");
           std::_Exit(0);
         }
@@ -780,8 +783,9 @@ TEST(ServiceFrame, FrameKeysTappedDuringTheTitleCardsHoldAct) {
       } catch (const reboot_exception&) {
         backToTitle = true;
       }
-      require(watch.cards == 1 && now() - cardAt < 2000,
-              std::string(c.what) + " acted at the card's end, at " + std::to_string(now() - cardAt));
+      require(
+          watch.cards == 1 && now() - cardAt < 2000,
+          std::string(c.what) + " acted at the card's end, at " + std::to_string(now() - cardAt));
       require(c.outcome == Outcome::title ? backToTitle : status == 0,
               std::string(c.what) + " went back to the title or ended the program");
       std::_Exit(0);
@@ -1321,7 +1325,6 @@ TEST_P(Ending, AOneFloorSetWithACrystalPlaysTheEndingToExitZero) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, Ending, ::testing::Values(8, 16, 32));
 
-
 // English menus: each item is drawn in English, inside the frame of its highlight bars, at
 // the width the font gives it. The bars of item i frame x 100..539 and rows top..top + 59.
 class EnglishMenus : public ::testing::TestWithParam<int> {};
@@ -1505,7 +1508,8 @@ TEST(EndingGlow, StartsWhereTheBoardLeftOffAndLeavesTheCellAboveClean) {
           for (int strength : strengthsOf(frames[i].q))
             for (int near = std::max(0, strength - 2); near <= std::min(100, strength + 2); ++near)
               shown = shown || (gAt[near] & 0xFFFFFF) == frames[i].g;
-          require(shown, "frame " + std::to_string(i - first) + " of the glow: the cell above is clean");
+          require(shown,
+                  "frame " + std::to_string(i - first) + " of the glow: the cell above is clean");
         }
         std::_Exit(0);
       }
@@ -1539,11 +1543,11 @@ TEST(EndingKeys, F2TappedInTheWaitAfterTheWhiteFlashEndsTheProgram) {
     const int status = runToEnd([] { climbTower(); });
     require(whiteAt != 0, "the white flash was seen");
     require(status == 0, "F2 ended the program");
-    require(now() - whiteAt < 60000, "ended before the roll had run, at " + std::to_string(now() - whiteAt));
+    require(now() - whiteAt < 60000,
+            "ended before the roll had run, at " + std::to_string(now() - whiteAt));
     std::_Exit(0);
   };
   expectScenario(scenario);
 }
-
 
 }  // namespace

@@ -267,10 +267,12 @@ TEST(Surfaces, LockGivesTheRectangleOrNothing) {
 // bytes the allocator keeps for itself: either way the pixels start on a cache line, and a
 // full-screen picture's rows (a whole number of lines at 640 pixels) all do.
 TEST(Surfaces, PixelsStartOnACacheLine) {
-  for (const auto& [width, height, bytes] : {std::array{1, 1, 1}, std::array{32, 32, 3}, std::array{640, 480, 1},
-                                             std::array{640, 480, 4}, std::array{7, 2000, 2}}) {
+  for (const auto& [width, height, bytes] :
+       {std::array{1, 1, 1}, std::array{32, 32, 3}, std::array{640, 480, 1},
+        std::array{640, 480, 4}, std::array{7, 2000, 2}}) {
     Picture* p = dxnewpicture(width, height, bytes);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p->pixels) % 64, 0u) << width << " x " << height << " x " << bytes;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p->pixels) % 64, 0u)
+        << width << " x " << height << " x " << bytes;
     dxdeletepicture(p);
   }
 }

@@ -1,12 +1,12 @@
 // The fault guard: a fault inside a guarded call returns false and leaves the thread working;
 // a fault anywhere else still ends the process.
+#include "dx/midi/fault_guard.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <csignal>
 #include <thread>
-
-#include "dx/midi/fault_guard.h"
 
 namespace {
 

@@ -45,7 +45,8 @@ class OpenCounter {
  public:
   explicit OpenCounter(const std::string& path) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0 && !path.empty()) watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    if (fd_ >= 0 && !path.empty())
+      watch_ = inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
   }
   ~OpenCounter() {
     if (fd_ >= 0) close(fd_);
@@ -94,7 +95,8 @@ void playPrograms(dx::MidiOutput& out, int first, int last) {
     const uint32_t channel = static_cast<uint32_t>(program % 16 == 9 ? 0 : program % 16);
     out.shortmsg(0xC0 | channel | static_cast<uint32_t>(program) << 8);
     out.shortmsg(0x90 | channel | 60u << 8 | 100u << 16);
-    if (program % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let them sound
+    if (program % 16 == 15)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let them sound
     out.shortmsg(0x80 | channel | 60u << 8);
   }
 }
@@ -177,35 +179,57 @@ TEST_F(FluidOutputTest, OnlyRegularSoundFontFilesAreTried) {
   };
   const std::vector<uint8_t> good = sf2::soundFont({4, 4410});
   const Case cases[] = {
-      {"a pipe nobody writes to", [](Sandbox& box) { mkfifo(box.path("pipe").c_str(), 0600); return box.path("pipe"); },
+      {"a pipe nobody writes to",
+       [](Sandbox& box) {
+         mkfifo(box.path("pipe").c_str(), 0600);
+         return box.path("pipe");
+       },
        "not a regular file"},
-      {"a folder", [](Sandbox& box) { fs::create_directory(box.path("folder")); return box.path("folder"); },
+      {"a folder",
+       [](Sandbox& box) {
+         fs::create_directory(box.path("folder"));
+         return box.path("folder");
+       },
        "not a regular file"},
       {"a device", [](Sandbox&) { return std::string("/dev/zero"); }, "not a regular file"},
-      {"missing", [](Sandbox& box) { return box.path("missing.sf2"); }, "No such file or directory"},
-      {"empty", [](Sandbox& box) { sf2::write(box.path("empty.sf2"), {}); return box.path("empty.sf2"); },
+      {"missing", [](Sandbox& box) { return box.path("missing.sf2"); },
+       "No such file or directory"},
+      {"empty",
+       [](Sandbox& box) {
+         sf2::write(box.path("empty.sf2"), {});
+         return box.path("empty.sf2");
+       },
        "not a SoundFont"},
-      {"text", [](Sandbox& box) {
+      {"text",
+       [](Sandbox& box) {
          const std::string text = "not a SoundFont at all, only text long enough to be read";
          sf2::write(box.path("text.sf2"), {text.begin(), text.end()});
          return box.path("text.sf2");
-       }, "not a SoundFont"},
-      {"a RIFF file of another form", [&](Sandbox& box) {
+       },
+       "not a SoundFont"},
+      {"a RIFF file of another form",
+       [&](Sandbox& box) {
          std::vector<uint8_t> wave = good;
          std::memcpy(wave.data() + 8, "WAVE", 4);
          sf2::write(box.path("wave.sf2"), wave);
          return box.path("wave.sf2");
-       }, "not a SoundFont"},
-      {"a SoundFont cut inside its preset tables", [&](Sandbox& box) {
+       },
+       "not a SoundFont"},
+      {"a SoundFont cut inside its preset tables",
+       [&](Sandbox& box) {
          sf2::write(box.path("cut.sf2"), {good.begin(), good.end() - 100});
          return box.path("cut.sf2");
-       }, "damaged"},
-      {"a SoundFont with its preset tables overwritten", [&](Sandbox& box) {
+       },
+       "damaged"},
+      {"a SoundFont with its preset tables overwritten",
+       [&](Sandbox& box) {
          std::vector<uint8_t> junk = good;
-         for (size_t i = junk.size() - 400; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 37);
+         for (size_t i = junk.size() - 400; i < junk.size(); ++i)
+           junk[i] = static_cast<uint8_t>(i * 37);
          sf2::write(box.path("junk.sf2"), junk);
          return box.path("junk.sf2");
-       }, "damaged"},
+       },
+       "damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,8 +241,8 @@ TEST_F(FluidOutputTest, OnlyRegularSoundFontFilesAreTried) {
     const std::string said = stderrOf([&] { opened = out->open(nullptr); });
     EXPECT_FALSE(opened);
     // Exactly our one line: nothing from FluidSynth or its DLS loader.
-    EXPECT_EQ(said, "dx: music is off: the SoundFont " + path + " (VARDELIN_SOUNDFONT) cannot be loaded (" +
-                        c.reason + ")\n");
+    EXPECT_EQ(said, "dx: music is off: the SoundFont " + path +
+                        " (VARDELIN_SOUNDFONT) cannot be loaded (" + c.reason + ")\n");
   }
 }
 
@@ -230,8 +254,10 @@ TEST_F(FluidOutputTest, AfterOneFailureTheMusicStaysOffWithoutLoadingAgain) {
     std::string line;  // the one line, with @ for the SoundFont's path
   };
   const Case cases[] = {
-      {"a damaged SoundFont", false, "dummy", "dx: music is off: the SoundFont @ (VARDELIN_SOUNDFONT) cannot be loaded (damaged)\n"},
-      {"no audio device", true, "no-such-driver", "dx: music is off: no audio device (Audio target 'no-such-driver' not available)\n"},
+      {"a damaged SoundFont", false, "dummy",
+       "dx: music is off: the SoundFont @ (VARDELIN_SOUNDFONT) cannot be loaded (damaged)\n"},
+      {"no audio device", true, "no-such-driver",
+       "dx: music is off: no audio device (Audio target 'no-such-driver' not available)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,7 +271,8 @@ TEST_F(FluidOutputTest, AfterOneFailureTheMusicStaysOffWithoutLoadingAgain) {
     std::unique_ptr<dx::MidiOutput> out = dx::dxnewfluidoutput();
     out->prepare();
     std::string expected = c.line;
-    if (const size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, path);
+    if (const size_t at = expected.find('@'); at != std::string::npos)
+      expected.replace(at, 1, path);
     bool opened = true;
     EXPECT_EQ(stderrOf([&] { opened = out->open(nullptr); }), expected);
     EXPECT_FALSE(opened);

@@ -1,12 +1,13 @@
 // The layout of SoundFont files: where the sample data lies and what is structure, on files
 // built byte by byte, whole, cut and damaged.
+#include "dx/midi/soundfont.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "dx/midi/soundfont.h"
 #include "soundfont_writer.h"
 
 namespace {
@@ -22,12 +23,15 @@ dx::ByteReader readerOf(const std::vector<uint8_t>& bytes) {
 }
 
 // A RIFF form from chunks given as id and body.
-std::vector<uint8_t> riff(const char* form, const std::vector<std::pair<std::string, sf2::Bytes>>& chunks) {
+std::vector<uint8_t> riff(const char* form,
+                          const std::vector<std::pair<std::string, sf2::Bytes>>& chunks) {
   sf2::Bytes body;
   body.id(form);
   for (const auto& [id, data] : chunks) {
-    if (id.size() == 8) body.list(id.substr(4).c_str(), data);  // "LISTtype"
-    else body.chunk(id.c_str(), data);
+    if (id.size() == 8)
+      body.list(id.substr(4).c_str(), data);  // "LISTtype"
+    else
+      body.chunk(id.c_str(), data);
   }
   sf2::Bytes file;
   file.chunk("RIFF", body);
@@ -55,9 +59,13 @@ TEST(SoundFontLayout, SamplesAndStructureCoverTheWholeFile) {
   };
   // Offsets: "RIFF" size "sfbk" (12), then each chunk's 8-byte head; a LIST adds its 4-byte type.
   const std::vector<Case> cases = {
-      {"INFO, samples, presets", riff("sfbk", {{"LISTINFO", bytesOf(10)}, {"LISTsdta", sampleList(100, 0)}, {"LISTpdta", bytesOf(40)}}),
+      {"INFO, samples, presets",
+       riff("sfbk", {{"LISTINFO", bytesOf(10)},
+                     {"LISTsdta", sampleList(100, 0)},
+                     {"LISTpdta", bytesOf(40)}}),
        {{12 + 22 + 12 + 8, 100}}},
-      {"24-bit samples too, odd sizes padded", riff("sfbk", {{"LISTsdta", sampleList(101, 51)}, {"LISTpdta", bytesOf(40)}}),
+      {"24-bit samples too, odd sizes padded",
+       riff("sfbk", {{"LISTsdta", sampleList(101, 51)}, {"LISTpdta", bytesOf(40)}}),
        {{12 + 12 + 8, 101}, {12 + 12 + 8 + 102 + 8, 51}}},
       {"no sample list", riff("sfbk", {{"LISTINFO", bytesOf(10)}, {"LISTpdta", bytesOf(40)}}), {}},
       {"an empty sample chunk", riff("sfbk", {{"LISTsdta", sampleList(0, 0)}}), {}},
@@ -72,7 +80,8 @@ TEST(SoundFontLayout, SamplesAndStructureCoverTheWholeFile) {
     uint64_t at = 0, sampled = 0;
     std::vector<ByteSpan> all = layout.structure;
     all.insert(all.end(), layout.samples.begin(), layout.samples.end());
-    std::sort(all.begin(), all.end(), [](const ByteSpan& a, const ByteSpan& b) { return a.offset < b.offset; });
+    std::sort(all.begin(), all.end(),
+              [](const ByteSpan& a, const ByteSpan& b) { return a.offset < b.offset; });
     for (const ByteSpan& span : all) {
       EXPECT_EQ(span.offset, at);
       at += span.size;
@@ -95,7 +104,9 @@ TEST(SoundFontLayout, ChunksRunningPastTheEndAreCutThere) {
     std::vector<ByteSpan> samples;
   };
   const Case cases[] = {
-      {"cut inside the samples", static_cast<size_t>(samples.offset + 500), {{samples.offset, 500}}},
+      {"cut inside the samples",
+       static_cast<size_t>(samples.offset + 500),
+       {{samples.offset, 500}}},
       {"cut right after the sample chunk's head", static_cast<size_t>(samples.offset), {}},
       {"cut inside the preset tables", whole.size() - 10, {samples}},
   };
@@ -116,7 +127,8 @@ TEST(SoundFontLayout, ChunksRunningPastTheEndAreCutThere) {
   EXPECT_EQ(layout.samples, std::vector<ByteSpan>{samples});
   std::memcpy(huge.data() + samples.offset - 16, &claim, 4);  // the sdta list's size
   ASSERT_TRUE(dx::dxsoundfontlayout(huge.size(), readerOf(huge), layout));
-  EXPECT_EQ(layout.samples, (std::vector<ByteSpan>{{samples.offset, huge.size() - samples.offset}}));
+  EXPECT_EQ(layout.samples,
+            (std::vector<ByteSpan>{{samples.offset, huge.size() - samples.offset}}));
 }
 
 TEST(SoundFontLayout, OtherFilesAreNotSoundFonts) {
@@ -124,10 +136,12 @@ TEST(SoundFontLayout, OtherFilesAreNotSoundFonts) {
   std::vector<uint8_t> wave = good, rifx = good;
   std::memcpy(wave.data() + 8, "WAVE", 4);
   std::memcpy(rifx.data(), "RIFX", 4);
-  const std::vector<uint8_t> cases[] = {{}, {'R', 'I', 'F', 'F'}, std::vector<uint8_t>(good.begin(), good.begin() + 11), wave, rifx};
+  const std::vector<uint8_t> cases[] = {
+      {}, {'R', 'I', 'F', 'F'}, std::vector<uint8_t>(good.begin(), good.begin() + 11), wave, rifx};
   for (const auto& file : cases) {
     dx::SoundFontLayout layout;
-    EXPECT_FALSE(dx::dxsoundfontlayout(file.size(), readerOf(file), layout)) << file.size() << " bytes";
+    EXPECT_FALSE(dx::dxsoundfontlayout(file.size(), readerOf(file), layout))
+        << file.size() << " bytes";
   }
 }
 

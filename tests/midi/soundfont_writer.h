@@ -19,7 +19,9 @@ class Bytes {
   void name(const std::string& text, size_t width) {
     for (size_t i = 0; i < width; ++i) u8(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
   }
-  void add(const Bytes& other) { data_.insert(data_.end(), other.data_.begin(), other.data_.end()); }
+  void add(const Bytes& other) {
+    data_.insert(data_.end(), other.data_.begin(), other.data_.end());
+  }
   // A chunk: id, size, data, padded to an even length.
   void chunk(const char* four, const Bytes& body) {
     id(four);
@@ -61,7 +63,8 @@ inline std::vector<uint8_t> soundFont(const Options& options) {
   Bytes smpl;
   for (int s = 0; s < n; ++s) {
     const uint32_t period = 40 + 4 * static_cast<uint32_t>(s);
-    for (uint32_t f = 0; f < frames; ++f) smpl.u16(static_cast<uint16_t>((f % period) < period / 2 ? 8000 : -8000));
+    for (uint32_t f = 0; f < frames; ++f)
+      smpl.u16(static_cast<uint16_t>((f % period) < period / 2 ? 8000 : -8000));
     for (uint32_t f = 0; f < guard; ++f) smpl.u16(0);
   }
   Bytes sdta;
@@ -77,7 +80,7 @@ inline std::vector<uint8_t> soundFont(const Options& options) {
     inst.name("instrument " + std::to_string(i), 20);
     inst.u16(static_cast<uint16_t>(i));
     ibag.u16(static_cast<uint16_t>(2 * i)), ibag.u16(0);
-    igen.u16(54), igen.u16(1);                          // sampleModes: loop
+    igen.u16(54), igen.u16(1);                         // sampleModes: loop
     igen.u16(53), igen.u16(static_cast<uint16_t>(i));  // sampleID i, last of the zone
     const uint32_t start = static_cast<uint32_t>(i) * (frames + guard);
     shdr.name("sample " + std::to_string(i), 20);
@@ -118,7 +121,8 @@ inline std::vector<uint8_t> soundFont(const Options& options) {
 
 inline void write(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace sf2

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -31,7 +31,8 @@ using testsupport::Depth;
 struct Canvas {
   int width = 0, height = 0, bpp = 0, pitch = 0;
   std::vector<uint8_t> bytes;
-  Canvas(int w, int h, int b) : width(w), height(h), bpp(b), pitch(w * b + 7), bytes(size_t(pitch) * h) {}
+  Canvas(int w, int h, int b)
+      : width(w), height(h), bpp(b), pitch(w * b + 7), bytes(size_t(pitch) * h) {}
   uint8_t* at(int x, int y) { return bytes.data() + size_t(y) * pitch + size_t(x) * bpp; }
 };
 
@@ -56,10 +57,14 @@ class Random {
         const uint32_t colour = word() & pixelmask;
         for (int i = 0; i < run && x < c.width; ++i, ++x) {
           uint32_t v = 0;
-          if (kind <= 2) v = 0;
-          else if (kind == 3) v = word() & pixelmask & ~l.channelmask;
-          else if (kind <= 5) v = colour;
-          else v = word() & pixelmask;
+          if (kind <= 2)
+            v = 0;
+          else if (kind == 3)
+            v = word() & pixelmask & ~l.channelmask;
+          else if (kind <= 5)
+            v = colour;
+          else
+            v = word() & pixelmask;
           std::memcpy(c.at(x, y), &v, c.bpp);
         }
       }
@@ -83,9 +88,12 @@ class Random {
 
 uint32_t randomColour(Random& r, const Layout& l) {
   switch (r.between(0, 3)) {
-    case 0: return 0;
-    case 1: return l.channelmask;
-    default: return r.word();  // junk outside the channels must not reach the picture
+    case 0:
+      return 0;
+    case 1:
+      return l.channelmask;
+    default:
+      return r.word();  // junk outside the channels must not reach the picture
   }
 }
 int randomStrength(Random& r) {
@@ -174,8 +182,11 @@ std::vector<Operation> operations() {
       {"copyKeyed", true,
        [](Random&, const Layout&) -> Drawing {
          return [](const Target& t, const Source& s, const Layout& lay, bool v) {
-           if (v) return simd::copyKeyedVector(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height, lay.bytesperpixel);
-           blit::copyKeyedReference(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height, lay.bytesperpixel);
+           if (v)
+             return simd::copyKeyedVector(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height,
+                                          lay.bytesperpixel);
+           blit::copyKeyedReference(t.pixels, t.pitch, s.pixels, s.pitch, t.width, t.height,
+                                    lay.bytesperpixel);
            return true;
          };
        }},
@@ -189,7 +200,8 @@ std::string levelAndDepth(Level level, Depth depth) {
 class VectorLoops : public ::testing::TestWithParam<std::tuple<Level, Depth>> {
  protected:
   void SetUp() override {
-    if (simd::bestLevel() < std::get<0>(GetParam())) GTEST_SKIP() << "the processor lacks this level";
+    if (simd::bestLevel() < std::get<0>(GetParam()))
+      GTEST_SKIP() << "the processor lacks this level";
     simd::setLevel(std::get<0>(GetParam()));
   }
   void TearDown() override { simd::setLevel(Level::avx2); }
@@ -211,12 +223,14 @@ TEST_P(VectorLoops, AgreeWithTheReferencesOnRandomCases) {
 
       Canvas vector = original, plain = original;
       const Source src{source.at(k.x, k.y), source.pitch};
-      const bool taken = run(Target{vector.at(k.x, k.y), vector.pitch, k.w, k.h}, src, layout, true);
+      const bool taken =
+          run(Target{vector.at(k.x, k.y), vector.pitch, k.w, k.h}, src, layout, true);
       run(Target{plain.at(k.x, k.y), plain.pitch, k.w, k.h}, src, layout, false);
 
-      const std::string where = std::string(op.name) + " " + levelAndDepth(level, depth) + " trial " +
-                                std::to_string(trial) + ": " + std::to_string(k.w) + "x" + std::to_string(k.h) +
-                                " at " + std::to_string(k.x) + "," + std::to_string(k.y);
+      const std::string where = std::string(op.name) + " " + levelAndDepth(level, depth) +
+                                " trial " + std::to_string(trial) + ": " + std::to_string(k.w) +
+                                "x" + std::to_string(k.h) + " at " + std::to_string(k.x) + "," +
+                                std::to_string(k.y);
       // A path that quietly declines would leave the slow loop in place: each case must be taken.
       ASSERT_EQ(taken, bytes != 3 || op.at24) << where;
       if (!taken) break;
@@ -225,7 +239,8 @@ TEST_P(VectorLoops, AgreeWithTheReferencesOnRandomCases) {
         for (int b = 0; b < original.pitch; ++b) {
           if (y >= k.y && y < k.y + k.h && b >= k.x * bytes && b < (k.x + k.w) * bytes) continue;
           const size_t i = size_t(y) * original.pitch + b;
-          ASSERT_EQ(vector.bytes[i], original.bytes[i]) << where << ": byte " << b << " of row " << y;
+          ASSERT_EQ(vector.bytes[i], original.bytes[i])
+              << where << ": byte " << b << " of row " << y;
         }
       }
     }
@@ -276,7 +291,8 @@ void atEveryLevelAndDepth(Check check) {
     if (simd::bestLevel() < level) continue;
     simd::setLevel(level);
     for (Depth depth : testsupport::allDepths)
-      check(level, depth, layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth)));
+      check(level, depth,
+            layoutFor(testsupport::formatFor(depth), testsupport::bitsPerPixel(depth)));
   }
   simd::setLevel(Level::avx2);
 }
@@ -412,13 +428,16 @@ TEST(SimdSetting, CapsTheLevel) {
     const char* setting;
     Level best, expected;
   } cases[] = {
-      {nullptr, Level::avx2, Level::avx2}, {"", Level::avx2, Level::avx2},       {"off", Level::avx2, Level::plain},
-      {"OFF", Level::sse2, Level::plain},  {"plain", Level::avx2, Level::plain}, {"none", Level::avx2, Level::plain},
-      {"0", Level::avx2, Level::plain},    {"sse2", Level::avx2, Level::sse2},   {"sse2", Level::plain, Level::plain},
-      {"avx2", Level::sse2, Level::sse2},  {"avx512", Level::avx2, Level::avx2},
+      {nullptr, Level::avx2, Level::avx2},  {"", Level::avx2, Level::avx2},
+      {"off", Level::avx2, Level::plain},   {"OFF", Level::sse2, Level::plain},
+      {"plain", Level::avx2, Level::plain}, {"none", Level::avx2, Level::plain},
+      {"0", Level::avx2, Level::plain},     {"sse2", Level::avx2, Level::sse2},
+      {"sse2", Level::plain, Level::plain}, {"avx2", Level::sse2, Level::sse2},
+      {"avx512", Level::avx2, Level::avx2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(simd::levelFromSetting(c.setting, c.best), c.expected) << (c.setting ? c.setting : "(unset)");
+    EXPECT_EQ(simd::levelFromSetting(c.setting, c.best), c.expected)
+        << (c.setting ? c.setting : "(unset)");
   }
 }
 
@@ -429,7 +448,8 @@ TEST(SimdSetting, NeverAboveTheProcessor) {
   EXPECT_EQ(simd::level(), Level::plain);
   uint8_t d[4] = {1, 2, 3, 4};
   const uint8_t s[4] = {9, 0, 9, 0};
-  EXPECT_FALSE(simd::copyKeyedVector(d, 4, s, 4, 4, 1, 1)) << "the plain level leaves every loop to the caller";
+  EXPECT_FALSE(simd::copyKeyedVector(d, 4, s, 4, 4, 1, 1))
+      << "the plain level leaves every loop to the caller";
   simd::setLevel(Level::avx2);
 }
 

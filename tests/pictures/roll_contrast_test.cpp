@@ -3,7 +3,6 @@
 // ratio of at least 4.5 (relative luminance, as for readable text) between the lettering and
 // the mean light of the picture around each of its pixels.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 // saving at once, read-only files and folders, links, leftovers of dead saves, the umask.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,8 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "game/progress.h"
 
@@ -59,16 +58,19 @@ std::string asPlayer(const std::function<std::string()>& body) {
   pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    if (runningAsRoot() && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    if (runningAsRoot() &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(3);
     const std::string result = body();
-    if (write(channel[1], result.data(), result.size()) != static_cast<ssize_t>(result.size())) _exit(4);
+    if (write(channel[1], result.data(), result.size()) != static_cast<ssize_t>(result.size()))
+      _exit(4);
     _exit(0);
   }
   close(channel[1]);
   std::string result;
   char buffer[256];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<size_t>(n));
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -79,7 +81,8 @@ std::string asPlayer(const std::function<std::string()>& body) {
 
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -105,11 +108,12 @@ class RecordFile : public ::testing::Test {
 };
 
 TEST_F(RecordFile, KilledWriterLeavesOldOrNewRecordAndOthersIntact) {
-  const std::vector<std::string> values = {"0000000001", "0000000002", "0000000003",
-                                           "4294967295", "0000000000"};
+  const std::vector<std::string> values = {"0000000001", "0000000002", "0000000003", "4294967295",
+                                           "0000000000"};
   // Every text the file may hold: the start, or the start with any one of the values written.
   std::vector<std::string> allowed = {kOthers};
-  for (const std::string& v : values) allowed.push_back(iniWrite(kOthers, "mage", "vardelin.exe", v));
+  for (const std::string& v : values)
+    allowed.push_back(iniWrite(kOthers, "mage", "vardelin.exe", v));
 
   std::mt19937 random(20261218);
   std::uniform_int_distribution<int> delayMicroseconds(0, 2500);
@@ -118,7 +122,8 @@ TEST_F(RecordFile, KilledWriterLeavesOldOrNewRecordAndOthersIntact) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (size_t n = 0;; ++n) writeRecordValue(path.string(), "mage", "vardelin.exe", values[n % values.size()]);
+      for (size_t n = 0;; ++n)
+        writeRecordValue(path.string(), "mage", "vardelin.exe", values[n % values.size()]);
     }
     ::usleep(static_cast<useconds_t>(delayMicroseconds(random)));
     ::kill(child, SIGKILL);
@@ -152,7 +157,8 @@ TEST_F(RecordFile, FullDiskFailsTheWriteAndKeepsTheFile) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{16, 16};  // no file may grow past 16 bytes: the temporary file cannot be written
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string problem = writeRecordValue(path.string(), "mage", "vardelin.exe", "0000000007");
+    const std::string problem =
+        writeRecordValue(path.string(), "mage", "vardelin.exe", "0000000007");
     ::_exit(problem == "File too large" ? 0 : 1);
   }
   int status = 0;
@@ -167,8 +173,9 @@ TEST_F(RecordFile, FullDiskFailsTheWriteAndKeepsTheFile) {
 TEST_F(RecordFile, AFileWhereAFolderShouldBeFailsTheWrite) {
   fs::path blocked = dir / "not-a-folder";
   std::ofstream(blocked) << "x";
-  EXPECT_EQ(writeRecordValue((blocked / "vardelin.ini").string(), "mage", "vardelin.exe", "0000000007"),
-            "Not a directory");
+  EXPECT_EQ(
+      writeRecordValue((blocked / "vardelin.ini").string(), "mage", "vardelin.exe", "0000000007"),
+      "Not a directory");
   EXPECT_EQ(readText(blocked), "x");
   EXPECT_EQ(readRecordValue((blocked / "vardelin.ini").string(), "mage", "vardelin.exe"), "0");
 }
@@ -216,7 +223,8 @@ TEST_F(RecordFile, TwoCopiesSavingAtOnceLoseNothing) {
   int lost = 0;
   for (int copy = 0; copy < 2; ++copy)
     for (int n = 0; n < kSaves; ++n)
-      lost += !iniRead(text, "mage", "set" + std::to_string(copy) + "-" + std::to_string(n) + ".flr");
+      lost +=
+          !iniRead(text, "mage", "set" + std::to_string(copy) + "-" + std::to_string(n) + ".flr");
   EXPECT_EQ(lost, 0) << "of " << 2 * kSaves << " saves";
   EXPECT_EQ(iniRead(text, "mage", "shared.flr"), formatRecordValue(50));
 }
@@ -235,7 +243,8 @@ TEST_F(RecordFile, ReadOnlyRecordsAreKeptAndWritableOnesInReadOnlyFoldersChangeI
       {"a record of mode 0444", player, 0444, 0755, "the file is read-only", false},
       {"a record of mode 0644 in a folder of mode 0555", player, 0644, 0555, "", true},
       {"no record in a folder of mode 0555", player, -1, 0555, "Permission denied", false},
-      {"root's record of mode 0644 in the player's folder", root, 0644, 0777, "the file is read-only", false},
+      {"root's record of mode 0644 in the player's folder", root, 0644, 0777,
+       "the file is read-only", false},
       {"root's record of mode 0666 in the player's folder", root, 0666, 0777, "", true},
   };
   for (const auto& c : cases) {
@@ -258,14 +267,17 @@ TEST_F(RecordFile, ReadOnlyRecordsAreKeptAndWritableOnesInReadOnlyFoldersChangeI
     struct stat before {};
     stat(record.c_str(), &before);
 
-    EXPECT_EQ(asPlayer([&] { return writeRecordValue(record.string(), "mage", "vardelin.exe", "0000000007"); }),
+    EXPECT_EQ(asPlayer([&] {
+                return writeRecordValue(record.string(), "mage", "vardelin.exe", "0000000007");
+              }),
               c.problem);
 
     struct stat after {};
     const bool present = stat(record.c_str(), &after) == 0;
     EXPECT_EQ(present, c.fileMode >= 0);
     if (!present) continue;
-    EXPECT_EQ(readText(record), c.changed ? iniWrite(kOthers, "mage", "vardelin.exe", "0000000007") : kOthers);
+    EXPECT_EQ(readText(record),
+              c.changed ? iniWrite(kOthers, "mage", "vardelin.exe", "0000000007") : kOthers);
     EXPECT_EQ(after.st_mode & 07777, static_cast<mode_t>(c.fileMode));
     EXPECT_EQ(after.st_uid, owner);
     if (c.folderMode == 0555 || c.owner == root) {
@@ -302,7 +314,8 @@ TEST_F(RecordFile, ALinkToNothingOrToADeviceIsLeftAlone) {
     const fs::path link = dir / "linked.ini";
     fs::remove(link);
     fs::create_symlink(c.to, link);
-    EXPECT_EQ(writeRecordValue(link.string(), "mage", "vardelin.exe", "0000000007"), c.problem) << c.to;
+    EXPECT_EQ(writeRecordValue(link.string(), "mage", "vardelin.exe", "0000000007"), c.problem)
+        << c.to;
     EXPECT_EQ(fs::read_symlink(link), c.to);
     EXPECT_EQ(readRecordValue(link.string(), "mage", "vardelin.exe"), "0") << c.to;
   }
@@ -313,9 +326,11 @@ TEST_F(RecordFile, ALinkToNothingOrToADeviceIsLeftAlone) {
 TEST_F(RecordFile, ANewRecordKeepsTheUmaskAndAnOldOneItsMode) {
   const mode_t saved = umask(027);
   const fs::path fresh = dir / "new" / "vardelin.ini";
-  const std::string problem = writeRecordValue(fresh.string(), "mage", "vardelin.exe", "0000000007");
+  const std::string problem =
+      writeRecordValue(fresh.string(), "mage", "vardelin.exe", "0000000007");
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  const std::string oldProblem = writeRecordValue(path.string(), "mage", "vardelin.exe", "0000000007");
+  const std::string oldProblem =
+      writeRecordValue(path.string(), "mage", "vardelin.exe", "0000000007");
   umask(saved);
   ASSERT_EQ(problem, "");
   ASSERT_EQ(oldProblem, "");

@@ -65,7 +65,7 @@ TEST(IsBlocked, ClosedToBlocksOnlyByBlocksWallsGeneratorsAndTheMage) {
   const struct {
     int x;
     bool blocked;
-  } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, true},
+  } cases[] = {{0, true},  {1, false}, {2, true},  {3, false}, {4, true},
                {5, false}, {6, false}, {7, false}, {8, false}, {9, true}};
   for (const auto& c : cases) EXPECT_EQ(isBlocked(r.board, c.x, 1), c.blocked) << "x=" << c.x;
   EXPECT_TRUE(isBlocked(r.board, -1, 1));
@@ -97,7 +97,10 @@ TEST(Mage, TurnsWithoutMovingAgainstWallFireAndWonderCells) {
     Direction push;
     int facing;
   } cases[] = {
-      {"WMW", kRight, 3}, {"WFMW", kLeft, 1}, {"WMGW", kRight, 3}, {"WMAW", kRight, 3},
+      {"WMW", kRight, 3},
+      {"WFMW", kLeft, 1},
+      {"WMGW", kRight, 3},
+      {"WMAW", kRight, 3},
   };
   for (const auto& c : cases) {
     RulesBoard r(floorOf({"WWWWW", c.row, "WWWWW"}));
@@ -143,7 +146,10 @@ TEST(Kick, BlockSlidesFourStepsPerCellAndStopsInFrontOfWhatCloses) {
     const char* row;
     int stopX;
   } cases[] = {
-      {"WMI....W", 6}, {"WMI..I.W", 4}, {"WMI...GW", 5}, {"WMI.C..W", 6},
+      {"WMI....W", 6},
+      {"WMI..I.W", 4},
+      {"WMI...GW", 5},
+      {"WMI.C..W", 6},
   };
   for (const auto& c : cases) {
     RulesBoard r(floorOf({"WWWWWWWW", c.row, "WWWWWWWW"}));
@@ -431,7 +437,7 @@ TEST(Crystal, BehindAFireNeedsTheFirePutOutFirst) {
   EXPECT_EQ(r.board.mage.cellX, 1);
   r.player.after = kNone;
   for (const Direction d : {kDown, kDown, kDown, kRight}) r.walk(d);
-  r.kick(kUp);  // the block puts out the fire in front of the crystal
+  r.kick(kUp);                      // the block puts out the fire in front of the crystal
   EXPECT_EQ(r.board.firesLeft, 1);  // the crystal still counts
   for (const Direction d : {kUp, kUp, kUp}) r.walk(d);
   ASSERT_EQ(r.board.mage.cellY, 1);

@@ -1,10 +1,9 @@
 // The shell itself, headless on SDL's dummy video driver, on the virtual clock with scripted
 // input: start-up and its refusals, the pacer's cases, present at every depth, keyboard,
 // mouse and cursor rules, minimising, closing, errors and the screen-mode switch.
+#include <SDL2/SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <SDL2/SDL.h>
 
 #include <chrono>
 #include <csignal>
@@ -65,7 +64,8 @@ TEST_F(Shell, StartsWithItsStateAndABlackBackBuffer) {
   EXPECT_TRUE(dxpalettepristine);
   EXPECT_EQ(dxcurrentcursor(), dxsystemcursor(DxSystemCursor::arrow));  // windowed
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640 * 2; ++x) ASSERT_EQ(dxbackbuffer->pixels[y * dxbackbuffer->pitch + x], 0);
+    for (int x = 0; x < 640 * 2; ++x)
+      ASSERT_EQ(dxbackbuffer->pixels[y * dxbackbuffer->pitch + x], 0);
 }
 
 TEST_F(Shell, NullCaptionFullScreenAndTearDownTwice) {
@@ -125,8 +125,12 @@ TEST_P(OnDesktop, DepthZeroTakesTheDesktops) {
   const int desktop = GetParam();
   EXPECT_EQ(dxstate.dxbpp, desktop == 15 ? 16 : desktop);
   EXPECT_EQ(dxformat.bytesperpixel, dxstate.dxbpp / 8);
-  if (desktop == 15) { EXPECT_EQ(dxformat.rmask, 0x7C007C00u); }
-  if (desktop == 16) { EXPECT_EQ(dxformat.rmask, 0xF800F800u); }
+  if (desktop == 15) {
+    EXPECT_EQ(dxformat.rmask, 0x7C007C00u);
+  }
+  if (desktop == 16) {
+    EXPECT_EQ(dxformat.rmask, 0xF800F800u);
+  }
 }
 INSTANTIATE_TEST_SUITE_P(Depths, OnDesktop, testing::Values(8, 15, 16, 24, 32));
 
@@ -278,7 +282,7 @@ TEST_F(Shell, WaitsOfZeroOrLessMakeOnePass) {
     const uint64_t t = clock().nanoseconds();
     dxwait(wait);
     EXPECT_EQ(clock().nanoseconds() - t, 100000u) << wait;  // exactly one pump pass
-    EXPECT_TRUE(dxkey(0x1C)) << wait;                      // and one keyboard poll
+    EXPECT_TRUE(dxkey(0x1C)) << wait;                       // and one keyboard poll
     dxtestscript({{dxtestnow(), ScriptKind::keyup, 0x1C}});
     dxwait(0);
   }
@@ -412,13 +416,19 @@ class PresentAt : public Shell, public testing::WithParamInterface<int> {
 TEST_P(PresentAt, TheFrameShowsTheBackBuffersColours) {
   start(0);
   // Pure red and a mid grey in each layout.
-  struct Colour { uint32_t red, grey, greyShown; };
+  struct Colour {
+    uint32_t red, grey, greyShown;
+  };
   const Colour colours = [] {
     switch (GetParam()) {
-      case 8: return Colour{0xE0, 0x92, 0x9191AA};  // levels 4, 4, 2: 145, 145, 170
-      case 15: return Colour{0x7C00, 0x4210, 0x848484};
-      case 16: return Colour{0xF800, 0x8410, 0x848284};
-      default: return Colour{0xFF0000, 0x808080, 0x808080};
+      case 8:
+        return Colour{0xE0, 0x92, 0x9191AA};  // levels 4, 4, 2: 145, 145, 170
+      case 15:
+        return Colour{0x7C00, 0x4210, 0x848484};
+      case 16:
+        return Colour{0xF800, 0x8410, 0x848284};
+      default:
+        return Colour{0xFF0000, 0x808080, 0x808080};
     }
   }();
   fillBackBuffer(colours.red);
@@ -463,7 +473,8 @@ TEST_P(PresentAt, OnlyChangedRowsAreSentAndTheScreenAlwaysHoldsTheWholePicture) 
   for (int round = 0; round < 24; ++round) {
     const int rows = round % 4 == 0 ? 0 : round % 4 == 1 ? 1 : round % 4 == 2 ? 7 : 200;
     for (int i = 0; i < rows; ++i) {
-      uint8_t* row = b.pixels + static_cast<ptrdiff_t>(next() % static_cast<uint32_t>(b.height)) * b.pitch;
+      uint8_t* row =
+          b.pixels + static_cast<ptrdiff_t>(next() % static_cast<uint32_t>(b.height)) * b.pitch;
       const int x = static_cast<int>(next() % static_cast<uint32_t>(b.width * b.bytesperpixel));
       row[x] = static_cast<uint8_t>(next());
     }
@@ -471,12 +482,14 @@ TEST_P(PresentAt, OnlyChangedRowsAreSentAndTheScreenAlwaysHoldsTheWholePicture) 
     dxpoll();
     dxpalettetoxrgb(dxpalette, xrgb);
     for (int y = 0; y < b.height; ++y)
-      dxconvertrow(b.pixels + static_cast<ptrdiff_t>(y) * b.pitch, expected.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width),
-                   b.width, dxformat, xrgb);
+      dxconvertrow(b.pixels + static_cast<ptrdiff_t>(y) * b.pitch,
+                   expected.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width), b.width,
+                   dxformat, xrgb);
     ASSERT_EQ(dxlastframe(), expected) << "round " << round;
     const SDL_Surface* surface = SDL_GetWindowSurface(dxplatform.window);
     for (int y = 0; y < b.height; ++y)
-      ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
+      ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(surface->pixels) +
+                                static_cast<ptrdiff_t>(y) * surface->pitch,
                             expected.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width),
                             static_cast<size_t>(b.width) * 4),
                 0)
@@ -762,15 +775,19 @@ TEST_F(VirtualJoystick, ControllerShouldersAndFaceButtonsLandOnTheConfirmButtons
     int slot;
   };
   const Press presses[] = {
-      {SDL_CONTROLLER_BUTTON_A, 0},           {SDL_CONTROLLER_BUTTON_Y, 3},
-      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5},
-      {SDL_CONTROLLER_BUTTON_START, 7},       {SDL_CONTROLLER_BUTTON_GUIDE, 10},
+      {SDL_CONTROLLER_BUTTON_A, 0},
+      {SDL_CONTROLLER_BUTTON_Y, 3},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5},
+      {SDL_CONTROLLER_BUTTON_START, 7},
+      {SDL_CONTROLLER_BUTTON_GUIDE, 10},
   };
   for (const Press& p : presses) {
     SDL_JoystickSetVirtualButton(pad, p.button, 1);
     JoyState s;
     ASSERT_TRUE(dxjoystick(0, &s));
-    for (int b = 0; b < 32; ++b) EXPECT_EQ(s.buttons[b], b == p.slot ? 0x80 : 0) << p.slot << " " << b;
+    for (int b = 0; b < 32; ++b)
+      EXPECT_EQ(s.buttons[b], b == p.slot ? 0x80 : 0) << p.slot << " " << b;
     SDL_JoystickSetVirtualButton(pad, p.button, 0);
   }
   // The D-pad steers; the triggers count past half way (the device's axis runs -32768..32767).
@@ -941,15 +958,18 @@ TEST(ShellEnding, RunningOutOfMemoryShowsApplicationErrorAndExitsOne) {
   // exception still ends silently, its text on standard error only.
   const std::function<void()> throwers[] = {
       [] { throw std::bad_alloc(); },
-      [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+      [] {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      },
       [] { throw std::system_error(std::make_error_code(std::errc::permission_denied)); },
   };
   static const std::function<void()>* thrower = nullptr;
   for (caseNumber = 0; caseNumber < 3; ++caseNumber) {
     thrower = &throwers[caseNumber];
     using Said = testing::Matcher<const std::string&>;
-    const Said said = caseNumber < 2 ? Said(testing::ContainsRegex("Vardelin: Application Error\\."))
-                                     : Said(testing::Not(testing::HasSubstr("Application Error")));
+    const Said said = caseNumber < 2
+                          ? Said(testing::ContainsRegex("Vardelin: Application Error\\."))
+                          : Said(testing::Not(testing::HasSubstr("Application Error")));
     EXPECT_EXIT(endThroughTerminate([] {
                   startHeadless();
                   (*thrower)();
@@ -1011,8 +1031,9 @@ TEST(ShellKnobs, OnlyTheListedValuesCountAndAnyOtherIsSaidOnce) {
     int desktop;
   };
   const Case cases[] = {
-      {"1", "16", false, 16},  {"yes", "8", false, 8},    {"no", "24", true, 24}, {"0", "32", true, 32},
-      {"false", "15", true, 15}, {"maybe", "16abc", true, 32}, {"", "", true, 32}, {"nope", "x", true, 32},
+      {"1", "16", false, 16}, {"yes", "8", false, 8},    {"no", "24", true, 24},
+      {"0", "32", true, 32},  {"false", "15", true, 15}, {"maybe", "16abc", true, 32},
+      {"", "", true, 32},     {"nope", "x", true, 32},
   };
   testing::internal::CaptureStderr();
   for (const Case& c : cases) {

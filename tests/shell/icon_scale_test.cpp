@@ -57,8 +57,8 @@ TEST(Viewport, MouseMapsToTheSamePixelAtScalesOneToThreeAndWithBars) {
     int w, h, left, top, scale;
   };
   const Output outputs[] = {
-      {640, 480, 0, 0, 1},       {1280, 960, 0, 0, 2},       {1920, 1440, 0, 0, 3},
-      {1920, 1080, 320, 60, 2},  {2560, 1440, 320, 0, 3},    {1000, 480, 180, 0, 1},
+      {640, 480, 0, 0, 1},      {1280, 960, 0, 0, 2},    {1920, 1440, 0, 0, 3},
+      {1920, 1080, 320, 60, 2}, {2560, 1440, 320, 0, 3}, {1000, 480, 180, 0, 1},
   };
   for (const Output& o : outputs) {
     const Viewport v = dxfitviewport(o.w, o.h, 640, 480);

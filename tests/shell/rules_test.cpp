@@ -1,9 +1,8 @@
 // The shell's pure decisions: pacing, program folder, pixel formats, present conversion,
 // key tables, picture placement, keyboard buffer, mouse poll, joystick ranges, cursor files,
 // scripts, message formatting and the environment settings' values.
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <string>
@@ -17,8 +16,8 @@
 #include "dx/shell/keymap.h"
 #include "dx/shell/knobs.h"
 #include "dx/shell/pacing.h"
-#include "dx/shell/presentrows.h"
 #include "dx/shell/pixels.h"
+#include "dx/shell/presentrows.h"
 #include "dx/shell/testmode.h"
 #include "dx/shell/viewport.h"
 
@@ -102,11 +101,13 @@ TEST(Pacing, SleepsOnlyWhileMoreThanTwoSlicesRemain) {
 }
 
 TEST(Pacing, WaitsForEventsUntilOneSliceBeforeTheDueTime) {
+  // clang-format off
   const std::tuple<int64_t, int64_t, uint32_t> cases[] = {
       {16666, 1000, 15},  // a whole step: 15 ms of waiting, the last 1.7 ms slept exactly
       {3000, 1000, 2},    {2001, 1000, 1}, {2000, 1000, 0},
       {0, 1000, 0},       {-40, 1000, 0},  {250, 1, 249},  // dxwait counts whole milliseconds
   };
+  // clang-format on
   for (const auto& [remaining, slice, slices] : cases) {
     EXPECT_EQ(dxwaitslices(remaining, slice), slices) << remaining;
     EXPECT_LT(static_cast<int64_t>(slices) * slice, remaining > 0 ? remaining : 1) << remaining;
@@ -172,6 +173,7 @@ TEST(PixelFormat, MasksAtEveryDepth) {
     uint32_t r, g, b, low, half, top;
     int rshift, rloss, gshift, gloss, bloss;
   };
+  // clang-format off
   const Case cases[] = {
       {8, 32, 0xE0E0E0E0, 0x1C1C1C1C, 0x03030303, 0x25252525, 0xDADADADA, 0x92929292, 5, 5, 2, 5, 6},
       {16, 16, 0xF800F800, 0x07E007E0, 0x001F001F, 0x08210821, 0xF7DEF7DE, 0x84108410, 11, 3, 5, 2, 3},
@@ -179,6 +181,7 @@ TEST(PixelFormat, MasksAtEveryDepth) {
       {24, 24, 0xFF0000, 0xFF00, 0xFF, 0x10101, 0xFEFEFE, 0x808080, 16, 0, 8, 0, 0},
       {32, 32, 0xFF0000, 0xFF00, 0xFF, 0x10101, 0xFEFEFE, 0x808080, 16, 0, 8, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     uint32_t r, g, b;
     dxchannelmasks(c.bpp, c.desktop, r, g, b);
@@ -255,6 +258,7 @@ TEST(PixelFormat, RowsConvertToXrgbAtEveryDepth) {
 // ---- key tables ----
 
 TEST(KeyTable, PhysicalKeysKeepTheirOwnCodes) {
+  // clang-format off
   const std::pair<SDL_Scancode, int> cases[] = {
       {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_RETURN, 0x1C},   {SDL_SCANCODE_KP_ENTER, 0x9C},
       {SDL_SCANCODE_LALT, 0x38},   {SDL_SCANCODE_RALT, 0xB8},     {SDL_SCANCODE_LCTRL, 0x1D},
@@ -267,6 +271,7 @@ TEST(KeyTable, PhysicalKeysKeepTheirOwnCodes) {
       {SDL_SCANCODE_INTERNATIONAL5, 0x7B}, {SDL_SCANCODE_INTERNATIONAL3, 0x7D},
       {SDL_SCANCODE_LANG5, 0x94},  {SDL_SCANCODE_KP_EQUALS, 0x8D},
   };
+  // clang-format on
   for (const auto& [sdl, scan] : cases) {
     EXPECT_EQ(dxsdltoscan(sdl), scan) << static_cast<int>(sdl);
     EXPECT_EQ(dxsdltoscan(dxscantosdl(scan)), scan) << scan;
@@ -306,9 +311,9 @@ TEST(Viewport, WholeFactorsAndBars) {
     int outw, outh, x, y, w, h;
   };
   const Case cases[] = {
-      {640, 480, 0, 0, 640, 480},     {1280, 960, 0, 0, 1280, 960},
+      {640, 480, 0, 0, 640, 480},       {1280, 960, 0, 0, 1280, 960},
       {1920, 1080, 320, 60, 1280, 960}, {3840, 2160, 640, 120, 2560, 1920},
-      {800, 600, 80, 60, 640, 480},   {320, 480, 0, 120, 320, 240},  // smaller: fit, same aspect
+      {800, 600, 80, 60, 640, 480},     {320, 480, 0, 120, 320, 240},  // smaller: fit, same aspect
   };
   for (const Case& c : cases) {
     const Viewport v = dxfitviewport(c.outw, c.outh, 640, 480);
@@ -347,8 +352,8 @@ TEST(Viewport, PointerInPointsMeetsThePicturePlacedInPixels) {
   struct Case {
     const char* what;
     WindowPlace place;
-    int x, y;       // the pointer, in points
-    int bx, by;     // the back-buffer pixel under it
+    int x, y;    // the pointer, in points
+    int bx, by;  // the back-buffer pixel under it
     bool inside;
   };
   const Case cases[] = {
@@ -577,13 +582,27 @@ TEST(Joystick, HatsInHundredthsOfADegree) {
 
 TEST(Joystick, ControllerButtonsLandWhereTheGameReadsThem) {
   const std::pair<PadButton, int> table[] = {
-      {PadButton::a, 0},          {PadButton::b, 1},          {PadButton::x, 2},
-      {PadButton::y, 3},          {PadButton::leftshoulder, 4}, {PadButton::rightshoulder, 5},
-      {PadButton::back, 6},       {PadButton::start, 7},      {PadButton::leftstick, 8},
-      {PadButton::rightstick, 9}, {PadButton::guide, 10},     {PadButton::misc1, 13},
-      {PadButton::paddle1, 14},   {PadButton::paddle2, 15},   {PadButton::paddle3, 16},
-      {PadButton::paddle4, 17},   {PadButton::touchpad, 18},  {PadButton::dpadup, -1},
-      {PadButton::dpaddown, -1},  {PadButton::dpadleft, -1},  {PadButton::dpadright, -1},
+      {PadButton::a, 0},
+      {PadButton::b, 1},
+      {PadButton::x, 2},
+      {PadButton::y, 3},
+      {PadButton::leftshoulder, 4},
+      {PadButton::rightshoulder, 5},
+      {PadButton::back, 6},
+      {PadButton::start, 7},
+      {PadButton::leftstick, 8},
+      {PadButton::rightstick, 9},
+      {PadButton::guide, 10},
+      {PadButton::misc1, 13},
+      {PadButton::paddle1, 14},
+      {PadButton::paddle2, 15},
+      {PadButton::paddle3, 16},
+      {PadButton::paddle4, 17},
+      {PadButton::touchpad, 18},
+      {PadButton::dpadup, -1},
+      {PadButton::dpaddown, -1},
+      {PadButton::dpadleft, -1},
+      {PadButton::dpadright, -1},
   };
   ASSERT_EQ(std::size(table), static_cast<size_t>(PadButton::count));
   bool taken[32] = {};
@@ -612,8 +631,14 @@ TEST(Joystick, ControllerButtonsLandWhereTheGameReadsThem) {
 // (1, 0), an inverted pixel at (2, 0), the rest transparent; hot spot (8, 10).
 std::vector<unsigned char> cursorFile(int hotx = 8, int hoty = 10) {
   std::vector<unsigned char> f;
-  auto u16 = [&](unsigned v) { f.push_back(v & 0xFF); f.push_back((v >> 8) & 0xFF); };
-  auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto u16 = [&](unsigned v) {
+    f.push_back(v & 0xFF);
+    f.push_back((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
   const unsigned imageSize = 40 + 8 + 128 + 128;
   u16(0), u16(2), u16(1);
   f.push_back(32), f.push_back(32), f.push_back(2), f.push_back(0);
@@ -625,9 +650,9 @@ std::vector<unsigned char> cursorFile(int hotx = 8, int hoty = 10) {
     const int stored = (31 - row) * 4;  // bottom-up
     andBits[stored] &= 0x7F;            // column 0 opaque, colour 0 = black
     if (row == 0) {
-      andBits[stored] &= ~0x40;         // column 1 opaque
-      xorBits[stored] |= 0x40;          // colour 1 = white
-      xorBits[stored] |= 0x20;          // column 2: transparent + set = inverted
+      andBits[stored] &= ~0x40;  // column 1 opaque
+      xorBits[stored] |= 0x40;   // colour 1 = white
+      xorBits[stored] |= 0x20;   // column 2: transparent + set = inverted
     }
   }
   f.insert(f.end(), xorBits.begin(), xorBits.end());
@@ -643,11 +668,11 @@ TEST(CursorFile, PixelsAndHotSpot) {
   EXPECT_EQ(image.hoty, 10);
   EXPECT_EQ(image.data[0] & 0x80, 0x80);  // (0, 0) black
   EXPECT_EQ(image.mask[0] & 0x80, 0x80);
-  EXPECT_EQ(image.data[0] & 0x40, 0);     // (1, 0) white
+  EXPECT_EQ(image.data[0] & 0x40, 0);  // (1, 0) white
   EXPECT_EQ(image.mask[0] & 0x40, 0x40);
   EXPECT_EQ(image.data[0] & 0x20, 0x20);  // (2, 0) inverted
   EXPECT_EQ(image.mask[0] & 0x20, 0);
-  EXPECT_EQ(image.mask[0] & 0x10, 0);     // (3, 0) transparent
+  EXPECT_EQ(image.mask[0] & 0x10, 0);  // (3, 0) transparent
   EXPECT_EQ(image.data[0] & 0x10, 0);
   EXPECT_EQ(image.mask[31 * 4] & 0x80, 0x80);  // the last row's left pixel (rows flipped)
   EXPECT_EQ(image.mask[31 * 4] & 0x40, 0);
@@ -663,12 +688,12 @@ TEST(CursorFile, DamagedFilesAreRefused) {
     f[at] = value;
     return dxreadcursorfile(f.data(), static_cast<unsigned>(f.size()), image);
   };
-  EXPECT_FALSE(broken(2, 1));     // an icon, not a cursor
-  EXPECT_FALSE(broken(18, 0xF0)); // image offset beyond the file
-  EXPECT_FALSE(broken(17, 0x7F)); // image length beyond the file
-  EXPECT_FALSE(broken(22 + 4, 16)); // 16 pixels wide
-  EXPECT_FALSE(broken(22 + 14, 4)); // 4 bits per pixel
-  EXPECT_FALSE(broken(22, 0xFF)); // header size runs past the image
+  EXPECT_FALSE(broken(2, 1));        // an icon, not a cursor
+  EXPECT_FALSE(broken(18, 0xF0));    // image offset beyond the file
+  EXPECT_FALSE(broken(17, 0x7F));    // image length beyond the file
+  EXPECT_FALSE(broken(22 + 4, 16));  // 16 pixels wide
+  EXPECT_FALSE(broken(22 + 14, 4));  // 4 bits per pixel
+  EXPECT_FALSE(broken(22, 0xFF));    // header size runs past the image
   EXPECT_FALSE(dxreadcursorfile(nullptr, 100, image));
   const std::vector<unsigned char> farHot = cursorFile(40, 3);
   EXPECT_FALSE(dxreadcursorfile(farHot.data(), static_cast<unsigned>(farHot.size()), image));
@@ -679,9 +704,10 @@ TEST(CursorFile, DamagedFilesAreRefused) {
 TEST(Script, TextForm) {
   std::vector<ScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(dxparsescript("# a floor\n100 keydown 0xCB\n116 keyup 203\n\n200 move 320 240 # centre\n"
-                            "210 down left\n220 up right\n230 wheel -120\n300 focuslost\n350 expose\n400 close\n",
-                            events, &error))
+  ASSERT_TRUE(dxparsescript(
+      "# a floor\n100 keydown 0xCB\n116 keyup 203\n\n200 move 320 240 # centre\n"
+      "210 down left\n220 up right\n230 wheel -120\n300 focuslost\n350 expose\n400 close\n",
+      events, &error))
       << error;
   ASSERT_EQ(events.size(), 9u);
   EXPECT_EQ(events[0].at, 100u);
@@ -702,10 +728,14 @@ TEST(Script, TextForm) {
 
 TEST(Script, MistakesNameTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"10 jump", "line 1"},          {"x keydown 1", "line 1"},
-      {"1 close\n10 keydown 300", "line 2"}, {"10 keydown", "line 1"},
-      {"10 move 5", "line 1"},        {"10 down sideways", "line 1"},
-      {"20 close\n10 close", "line 2"}, {"10 close now", "line 1"},
+      {"10 jump", "line 1"},
+      {"x keydown 1", "line 1"},
+      {"1 close\n10 keydown 300", "line 2"},
+      {"10 keydown", "line 1"},
+      {"10 move 5", "line 1"},
+      {"10 down sideways", "line 1"},
+      {"20 close\n10 close", "line 2"},
+      {"10 close now", "line 1"},
       {"-5 close", "line 1"},
   };
   for (const auto& [text, where] : cases) {
@@ -743,22 +773,39 @@ TEST(Message, FormatDefaultAndLimit) {
 
 TEST(Knobs, ASwitchIsOneOrZeroYesOrNoTrueOrFalse) {
   const std::tuple<const char*, KnobSwitch> cases[] = {
-      {nullptr, KnobSwitch::unset}, {"", KnobSwitch::unset},
-      {"1", KnobSwitch::on},        {"yes", KnobSwitch::on},      {"TRUE", KnobSwitch::on},   {"Yes", KnobSwitch::on},
-      {"0", KnobSwitch::off},       {"no", KnobSwitch::off},      {"False", KnobSwitch::off},
-      {"2", KnobSwitch::invalid},   {"on", KnobSwitch::invalid},  {"y", KnobSwitch::invalid}, {" 1", KnobSwitch::invalid},
-      {"1 ", KnobSwitch::invalid},  {"yes!", KnobSwitch::invalid}, {"01", KnobSwitch::invalid},
+      {nullptr, KnobSwitch::unset}, {"", KnobSwitch::unset},     {"1", KnobSwitch::on},
+      {"yes", KnobSwitch::on},      {"TRUE", KnobSwitch::on},    {"Yes", KnobSwitch::on},
+      {"0", KnobSwitch::off},       {"no", KnobSwitch::off},     {"False", KnobSwitch::off},
+      {"2", KnobSwitch::invalid},   {"on", KnobSwitch::invalid}, {"y", KnobSwitch::invalid},
+      {" 1", KnobSwitch::invalid},  {"1 ", KnobSwitch::invalid}, {"yes!", KnobSwitch::invalid},
+      {"01", KnobSwitch::invalid},
   };
-  for (const auto& [text, meaning] : cases) EXPECT_EQ(dxreadswitch(text), meaning) << (text ? text : "(unset)");
+  for (const auto& [text, meaning] : cases)
+    EXPECT_EQ(dxreadswitch(text), meaning) << (text ? text : "(unset)");
 }
 
 TEST(Knobs, ADepthIsOneOfTheListedOnesWrittenExactly) {
   const std::tuple<const char*, int> cases[] = {
-      {nullptr, 0}, {"", 0},      {"8", 8},     {"15", 15},  {"16", 16},  {"24", 24},  {"32", 32},
-      {"16abc", -1}, {"016", -1}, {"+16", -1},  {"16 ", -1}, {"4", -1},   {"64", -1},  {"0", -1},
-      {"-8", -1},   {"1e1", -1},  {"99999999999999999999", -1},
+      {nullptr, 0},
+      {"", 0},
+      {"8", 8},
+      {"15", 15},
+      {"16", 16},
+      {"24", 24},
+      {"32", 32},
+      {"16abc", -1},
+      {"016", -1},
+      {"+16", -1},
+      {"16 ", -1},
+      {"4", -1},
+      {"64", -1},
+      {"0", -1},
+      {"-8", -1},
+      {"1e1", -1},
+      {"99999999999999999999", -1},
   };
-  for (const auto& [text, depth] : cases) EXPECT_EQ(dxreaddepth(text), depth) << (text ? text : "(unset)");
+  for (const auto& [text, depth] : cases)
+    EXPECT_EQ(dxreaddepth(text), depth) << (text ? text : "(unset)");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The floor solver on small floors: fewest kicks, proofs through the rules, generators by
 // replanning, the crystal, and the kind of kick it leaves out.
+#include "tools/solver/solver.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/rules/rules_fixture.h"
-#include "tools/solver/solver.h"
 
 namespace {
 

@@ -32,15 +32,18 @@ class FontSandbox {
     char name[] = "/tmp/vardelin-fonts-XXXXXX";
     dir_ = mkdtemp(name) ? name : "";
     fs::create_directory(dir_ + "/fonts");
-    std::ofstream(dir_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                        << "<fontconfig><dir>" << dir_ << "/fonts</dir><cachedir>" << dir_
-                                        << "/cache</cachedir></fontconfig>\n";
+    std::ofstream(dir_ + "/fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+        << "<fontconfig><dir>" << dir_ << "/fonts</dir><cachedir>" << dir_
+        << "/cache</cachedir></fontconfig>\n";
   }
   ~FontSandbox() {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  void add(const char* file) { fs::copy_file(file, fonts() + "/" + fs::path(file).filename().string()); }
+  void add(const char* file) {
+    fs::copy_file(file, fonts() + "/" + fs::path(file).filename().string());
+  }
   std::string fonts() const { return dir_ + "/fonts"; }
   // Makes this process's fontconfig use only the sandbox (before its first use).
   void use() const { setenv("FONTCONFIG_FILE", (dir_ + "/fonts.conf").c_str(), 1); }
@@ -72,7 +75,8 @@ class FontFallbackDeathTest : public ::testing::Test {
 };
 
 TEST_F(FontFallbackDeathTest, AFaceWhoseFileCannotBeOpenedGivesWayToTheNextFaceOffered) {
-  if (!fs::exists(gothicFile) || !fs::exists(serifFile)) GTEST_SKIP() << "the packaged fonts are missing";
+  if (!fs::exists(gothicFile) || !fs::exists(serifFile))
+    GTEST_SKIP() << "the packaged fonts are missing";
   sandbox.add(gothicFile);
   sandbox.add(serifFile);
   // fontconfig's cache is made with both faces whole; then the game's face is emptied in place,
@@ -91,7 +95,10 @@ TEST_F(FontFallbackDeathTest, AFaceWhoseFileCannotBeOpenedGivesWayToTheNextFaceO
         sandbox.use();
         drawMenuText();
         const std::string file = dxfontfile();
-        std::exit(file.ends_with("LiberationSerif-Regular.ttf") && dxfontcellheight() == 16 && inkedPixels() > 50 ? 0 : 1);
+        std::exit(file.ends_with("LiberationSerif-Regular.ttf") && dxfontcellheight() == 16 &&
+                          inkedPixels() > 50
+                      ? 0
+                      : 1);
       },
       testing::ExitedWithCode(0), testing::IsEmpty());
 }
@@ -101,12 +108,14 @@ TEST_F(FontFallbackDeathTest, WithNoFaceAtAllOneLineSaysWhyAndNothingIsDrawn) {
       {
         sandbox.use();
         drawMenuText();
-        dxfont("Times New Roman", 20, 0, true, false, false);  // a second face missing: nothing more said
+        dxfont("Times New Roman", 20, 0, true, false,
+               false);  // a second face missing: nothing more said
         dxtext(2, 2, "Vardelin", 0xFFFFFF);
         std::exit(dxfontfile().empty() && inkedPixels() == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0),
-      "^dx: no font found for \"ＭＳ ゴシック\" \\(IPAGothic\\), nor any other face: text is not drawn\n$");
+      "^dx: no font found for \"ＭＳ ゴシック\" \\(IPAGothic\\), nor any other face: text is not "
+      "drawn\n$");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Text over fontconfig and FreeType on a headless back buffer: which faces the names find,
 // the cell, mono pixels of exactly the colour at every depth, the width that dxtext covers,
 // clipping, and the UTF-8 decoder.
+#include "dx/text/text.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,7 +12,6 @@
 
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
-#include "dx/text/text.h"
 
 namespace {
 
@@ -60,9 +61,13 @@ class Text : public ::testing::Test {
 };
 
 TEST(FaceNames, JapaneseSystemFacesFindTheIpaFacesAndOthersGoThroughFontconfig) {
-  struct Case { const char* face; const char* file; };
-  for (const Case c : {Case{gothic, "ipag.ttf"}, Case{"ＭＳ Ｐ明朝", "ipamp.ttf"}, Case{"ＭＳ 明朝", "ipam.ttf"},
-                       Case{"Times New Roman", "LiberationSerif-Regular.ttf"}}) {
+  struct Case {
+    const char* face;
+    const char* file;
+  };
+  for (const Case c :
+       {Case{gothic, "ipag.ttf"}, Case{"ＭＳ Ｐ明朝", "ipamp.ttf"}, Case{"ＭＳ 明朝", "ipam.ttf"},
+        Case{"Times New Roman", "LiberationSerif-Regular.ttf"}}) {
     dxfont(c.face, 20, 0, false, false, false);
     const std::string file = realFile(dxfontfile());
     EXPECT_EQ(file.substr(file.rfind('/') + 1), c.file) << c.face;
@@ -75,7 +80,11 @@ TEST(FaceNames, JapaneseSystemFacesFindTheIpaFacesAndOthersGoThroughFontconfig) 
 }
 
 TEST_F(Text, ThePauseTitleAndAMenuTextFillTheirCellAtEveryDepth) {
-  struct Case { const char* face; int height; const char* text; };
+  struct Case {
+    const char* face;
+    int height;
+    const char* text;
+  };
   for (Depth d : testsupport::allDepths) {
     open(d);
     for (const Case c : {Case{"Times New Roman", 80, "PAUSE"}, Case{gothic, 40, menuText}}) {
@@ -98,9 +107,13 @@ TEST_F(Text, ThePauseTitleAndAMenuTextFillTheirCellAtEveryDepth) {
 
 TEST_F(Text, TheWidthIsWhatTheTextCovers) {
   open(Depth::bits32);
-  struct Case { const char* face; int height; const char* text; };
-  for (const Case c : {Case{"Times New Roman", 80, "PAUSE"}, Case{gothic, 40, menuText}, Case{gothic, 16, "Floor 12"},
-                       Case{"ＭＳ Ｐ明朝", 32, "AVAWA 塔"}}) {
+  struct Case {
+    const char* face;
+    int height;
+    const char* text;
+  };
+  for (const Case c : {Case{"Times New Roman", 80, "PAUSE"}, Case{gothic, 40, menuText},
+                       Case{gothic, 16, "Floor 12"}, Case{"ＭＳ Ｐ明朝", 32, "AVAWA 塔"}}) {
     testsupport::openDisplay(Depth::bits32, 640, 200);
     dxfont(c.face, c.height, 0, false, false, false);
     const int width = dxtextwidth(c.text);
@@ -109,7 +122,9 @@ TEST_F(Text, TheWidthIsWhatTheTextCovers) {
     EXPECT_GE(ink.left, 320 - width / 2) << c.text;
     EXPECT_LT(ink.right, 320 - width / 2 + width) << c.text;
     // No more than a side bearing is left over at either end.
-    EXPECT_LE((ink.left - (320 - width / 2)) + (320 - width / 2 + width - 1 - ink.right), c.height / 3) << c.text;
+    EXPECT_LE((ink.left - (320 - width / 2)) + (320 - width / 2 + width - 1 - ink.right),
+              c.height / 3)
+        << c.text;
   }
 }
 
@@ -177,14 +192,16 @@ TEST_F(Text, OnlyTheGlyphsChangeAndEmptyTextChangesNothing) {
   dxtext(0, 0, "ｏ", 0xFFFFFF);  // a ring: its inside keeps the background
   const Ink ink = inkOf(0x123456, 0xFFFFFF);
   EXPECT_TRUE(ink.onlyColour);
-  EXPECT_EQ(dxreadpixel(*dxbackbuffer, (ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2), 0x123456u);
+  EXPECT_EQ(dxreadpixel(*dxbackbuffer, (ink.left + ink.right) / 2, (ink.top + ink.bottom) / 2),
+            0x123456u);
 }
 
 TEST_F(Text, TextIsCutAtTheClipRectangle) {
   open(Depth::bits16, 200, 100);
   dxstate.dxcliprect = Rect{10, 10, 120, 60};
   dxfont(gothic, 40, 0, false, false, false);
-  for (const auto& [x, y] : {std::pair{-30, -15}, std::pair{90, 40}, std::pair{-5000, 20}, std::pair{INT_MAX - 10, 20}}) {
+  for (const auto& [x, y] : {std::pair{-30, -15}, std::pair{90, 40}, std::pair{-5000, 20},
+                             std::pair{INT_MAX - 10, 20}}) {
     dxtext(x, y, menuText, 0xFFFF);
   }
   const Ink ink = inkOf(0, 0xFFFF);
@@ -214,7 +231,8 @@ TEST_F(Text, AFontSelectedAgainIsTheSame) {
   const int pause = dxtextwidth("PAUSE");
   dxtext(0, 0, "PAUSE", 0xFFFF);
   const Ink first = inkOf(0, 0xFFFF);
-  for (int height = 10; height < 30; ++height) dxfont(gothic, height, 0, height % 2 == 0, false, false);
+  for (int height = 10; height < 30; ++height)
+    dxfont(gothic, height, 0, height % 2 == 0, false, false);
   dxfont("Times New Roman", 80, 0, false, false, false);
   EXPECT_EQ(dxfontcellheight(), 80);
   EXPECT_EQ(dxtextwidth("PAUSE"), pause);
@@ -236,7 +254,11 @@ TEST_F(Text, WithoutAFontNothingIsDrawnOrMeasured) {
 }
 
 TEST(Utf8, DecodesWellFormedCharactersAndReplacesEveryMalformedByte) {
-  struct Case { std::string bytes; char32_t codepoint; int used; };
+  struct Case {
+    std::string bytes;
+    char32_t codepoint;
+    int used;
+  };
   const Case cases[] = {
       {"A", U'A', 1},
       {"\xC3\xA9", 0xE9, 2},
@@ -253,7 +275,8 @@ TEST(Utf8, DecodesWellFormedCharactersAndReplacesEveryMalformedByte) {
   };
   for (const Case& c : cases) {
     char32_t got = 0;
-    EXPECT_EQ(dxdecodeutf8(c.bytes.data(), c.bytes.data() + c.bytes.size(), got), c.used) << c.bytes;
+    EXPECT_EQ(dxdecodeutf8(c.bytes.data(), c.bytes.data() + c.bytes.size(), got), c.used)
+        << c.bytes;
     EXPECT_EQ(got, c.codepoint) << c.bytes;
   }
 }

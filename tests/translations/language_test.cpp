@@ -47,8 +47,11 @@ TEST(MessageLanguage, FollowsTheVariablesInTheirOrder) {
       {"fr", nullptr, nullptr, "en_US.UTF-8", ""},  // LANGUAGE replaces the locale's language
   };
   for (const Case& c : cases) {
-    const auto show = [](const char* v) { return v ? std::string("\"") + v + "\"" : std::string("unset"); };
-    EXPECT_EQ(dx::dxmessagelanguage(c.language, c.lcall, c.lcmessages, c.lang, hasCatalogue), c.expected)
+    const auto show = [](const char* v) {
+      return v ? std::string("\"") + v + "\"" : std::string("unset");
+    };
+    EXPECT_EQ(dx::dxmessagelanguage(c.language, c.lcall, c.lcmessages, c.lang, hasCatalogue),
+              c.expected)
         << "LANGUAGE=" << show(c.language) << " LC_ALL=" << show(c.lcall)
         << " LC_MESSAGES=" << show(c.lcmessages) << " LANG=" << show(c.lang);
   }
@@ -66,7 +69,8 @@ TEST(MessageLanguage, CatalogueFileWithAndWithoutTheTerritory) {
 
   EXPECT_EQ(dx::dxcataloguefile(root, "en_US.UTF-8", "game"), root + "/en/LC_MESSAGES/game.mo");
   EXPECT_EQ(dx::dxcataloguefile(root, "en", "game"), root + "/en/LC_MESSAGES/game.mo");
-  EXPECT_EQ(dx::dxcataloguefile(root, "pt_BR.UTF-8@x", "game"), root + "/pt_BR/LC_MESSAGES/game.mo");
+  EXPECT_EQ(dx::dxcataloguefile(root, "pt_BR.UTF-8@x", "game"),
+            root + "/pt_BR/LC_MESSAGES/game.mo");
   EXPECT_EQ(dx::dxcataloguefile(root, "pt_PT", "game"), "");
   EXPECT_EQ(dx::dxcataloguefile(root, "de_DE", "game"), "");
   EXPECT_EQ(dx::dxcataloguefile(root, "en", "other"), "");

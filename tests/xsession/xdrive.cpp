@@ -78,12 +78,14 @@ enum class Grab { ok, unviewable, gone };
 Grab grab(Display* display, Window window, Picture& out) {
   lastXError = 0;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || lastXError == BadWindow) return Grab::gone;
+  if (!XGetWindowAttributes(display, window, &attributes) || lastXError == BadWindow)
+    return Grab::gone;
   if (attributes.map_state != IsViewable) return Grab::unviewable;
   XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
                             unsigned(attributes.height), AllPlanes, ZPixmap);
   XSync(display, False);
-  if (!image) return lastXError == BadWindow || lastXError == BadDrawable ? Grab::gone : Grab::unviewable;
+  if (!image)
+    return lastXError == BadWindow || lastXError == BadDrawable ? Grab::gone : Grab::unviewable;
   out.width = image->width;
   out.height = image->height;
   out.rgb.resize(size_t(out.width) * size_t(out.height));
@@ -93,23 +95,25 @@ Grab grab(Display* display, Window window, Picture& out) {
                      image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
   for (int y = 0; y < out.height; ++y) {
     if (plain) {  // the usual 24-bit screen: the pixels are already 0x..RRGGBB
-      const auto* row = reinterpret_cast<const uint32_t*>(image->data + size_t(y) * size_t(image->bytes_per_line));
-      for (int x = 0; x < out.width; ++x) out.rgb[size_t(y) * size_t(out.width) + size_t(x)] = row[x] & 0xFFFFFF;
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          image->data + size_t(y) * size_t(image->bytes_per_line));
+      for (int x = 0; x < out.width; ++x)
+        out.rgb[size_t(y) * size_t(out.width) + size_t(x)] = row[x] & 0xFFFFFF;
       continue;
     }
     for (int x = 0; x < out.width; ++x) {
       const unsigned long p = image->bits_per_pixel == 32
-                                  ? reinterpret_cast<const uint32_t*>(image->data +
-                                                                      size_t(y) * size_t(image->bytes_per_line))[x]
+                                  ? reinterpret_cast<const uint32_t*>(
+                                        image->data + size_t(y) * size_t(image->bytes_per_line))[x]
                                   : XGetPixel(image, x, y);
       // Channels wider or narrower than 8 bits are brought to 8.
       auto channel = [&](unsigned long mask, unsigned shift) {
         const unsigned long top = mask >> shift;
         return top ? uint32_t(((p & mask) >> shift) * 255 / top) : 0u;
       };
-      out.rgb[size_t(y) * size_t(out.width) + size_t(x)] =
-          channel(image->red_mask, rs) << 16 | channel(image->green_mask, gs) << 8 |
-          channel(image->blue_mask, bs);
+      out.rgb[size_t(y) * size_t(out.width) + size_t(x)] = channel(image->red_mask, rs) << 16 |
+                                                           channel(image->green_mask, gs) << 8 |
+                                                           channel(image->blue_mask, bs);
     }
   }
   XDestroyImage(image);
@@ -207,8 +211,8 @@ struct Area {
 
 struct Condition {
   std::string text, kind;
-  int x = 0, y = 0;     // a cell or a pixel
-  double amount = 0;    // a count, or a share of the area when percent
+  int x = 0, y = 0;   // a cell or a pixel
+  double amount = 0;  // a count, or a share of the area when percent
   bool percent = false;
   Area area;
   uint32_t rgb = 0;
@@ -237,7 +241,8 @@ bool parseCondition(const std::string& text, Condition& c) {
   if (c.kind == "rgb") {
     char* end = nullptr;
     c.rgb = uint32_t(std::strtoul(value.c_str(), &end, 16));
-    return value.size() == 6 && *end == '\0' && std::sscanf(where.c_str(), "%d,%d", &c.x, &c.y) == 2;
+    return value.size() == 6 && *end == '\0' &&
+           std::sscanf(where.c_str(), "%d,%d", &c.x, &c.y) == 2;
   }
   c.colour = colourNamed(c.kind);
   bool known = c.colour != nullptr;
@@ -288,7 +293,9 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
   const Picture& p = o.now;
   if (c.kind == "floor" || c.kind == "busy") {
     const bool bare = o.board.isFloor(c.x, c.y);
-    seen = !o.board.valid ? "no board in the picture" : bare ? "the bare floor" : "not the bare floor";
+    seen = !o.board.valid ? "no board in the picture"
+           : bare         ? "the bare floor"
+                          : "not the bare floor";
     return o.board.valid && (c.kind == "floor") == bare;
   }
   if (c.kind == "floors") {
@@ -298,7 +305,8 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
     return n >= c.amount;
   }
   if (c.kind == "steady") {
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - o.unchangedSince).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(Clock::now() - o.unchangedSince).count();
     std::snprintf(words, sizeof words, "unchanged for %.0f ms", ms);
     seen = words;
     return ms >= c.amount;
@@ -324,14 +332,17 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
       seen = "the picture changed size";
       return true;
     }
-    n = pixelsIn(p, c.area, [](const Condition&, uint32_t a, uint32_t b) { return a != b; }, c,
-                 &o.first, total);
+    n = pixelsIn(
+        p, c.area, [](const Condition&, uint32_t a, uint32_t b) { return a != b; }, c, &o.first,
+        total);
   } else {
-    n = pixelsIn(p, c.area, [](const Condition& k, uint32_t a, uint32_t) { return colourIs(*k.colour, a); },
-                 c, nullptr, total);
+    n = pixelsIn(
+        p, c.area, [](const Condition& k, uint32_t a, uint32_t) { return colourIs(*k.colour, a); },
+        c, nullptr, total);
   }
   const double wanted = c.percent ? c.amount * double(total) / 100 : c.amount;
-  std::snprintf(words, sizeof words, "%ld pixels (%.1f%%)", n, total ? 100.0 * double(n) / double(total) : 0.0);
+  std::snprintf(words, sizeof words, "%ld pixels (%.1f%%)", n,
+                total ? 100.0 * double(n) / double(total) : 0.0);
   seen = words;
   return double(n) >= wanted;
 }
@@ -355,9 +366,12 @@ struct Session {
     }
     seen.state = state;
   }
-  bool late() const { return Clock::now() - start > std::chrono::duration<double>(deadlineSeconds); }
+  bool late() const {
+    return Clock::now() - start > std::chrono::duration<double>(deadlineSeconds);
+  }
   void press(KeyCode code) {
-    if (window != DefaultRootWindow(display)) XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    if (window != DefaultRootWindow(display))
+      XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
     XTestFakeKeyEvent(display, code, True, 0);
     XSync(display, False);
     held = code;
@@ -372,7 +386,8 @@ struct Session {
 
 // Polls until one alternative holds; returns its number (1 on), or 0 after the deadline with
 // what was seen on standard error.
-int waitFor(Session& s, const std::vector<std::vector<Condition>>& alternatives, const std::string& what) {
+int waitFor(Session& s, const std::vector<std::vector<Condition>>& alternatives,
+            const std::string& what) {
   for (;;) {
     s.observe();
     for (size_t i = 0; i < alternatives.size(); ++i) {
@@ -384,7 +399,8 @@ int waitFor(Session& s, const std::vector<std::vector<Condition>>& alternatives,
     if (s.late()) break;
     std::this_thread::sleep_for(pollInterval);
   }
-  std::fprintf(stderr, "xdrive: gave up after %.0f s %s; last seen:\n", deadlineSeconds, what.c_str());
+  std::fprintf(stderr, "xdrive: gave up after %.0f s %s; last seen:\n", deadlineSeconds,
+               what.c_str());
   bool cells = false;
   for (const auto& alternative : alternatives) {
     for (const Condition& c : alternative) {
@@ -440,7 +456,8 @@ int closeWindow(Session& s) {
   XSendEvent(s.display, s.window, False, NoEventMask, &event);
   XSync(s.display, False);
   if (lastXError) {
-    std::fprintf(stderr, "xdrive: the close request to window 0x%lx failed (X error %d)\n", s.window, lastXError);
+    std::fprintf(stderr, "xdrive: the close request to window 0x%lx failed (X error %d)\n",
+                 s.window, lastXError);
     return 1;
   }
   return 0;
@@ -464,18 +481,21 @@ int moveMage(Session& s, const char* key, int x, int y, int tx, int ty) {
   if (!way || distance < 1 || tx != x + distance * way->dx || ty != y + distance * way->dy ||
       tx < 0 || ty < 0 || tx >= boardWidth || ty >= boardHeight || x < 0 || y < 0 ||
       x >= boardWidth || y >= boardHeight) {
-    std::fprintf(stderr, "xdrive: move %s from %d,%d to %d,%d is not a straight move\n", key, x, y, tx, ty);
+    std::fprintf(stderr, "xdrive: move %s from %d,%d to %d,%d is not a straight move\n", key, x, y,
+                 tx, ty);
     return 2;
   }
   s.observe();
   if (s.seen.state != Grab::ok || !s.seen.board.valid) {
-    std::fprintf(stderr, "xdrive: move: no board on the screen\n%s", boardMap(s.seen.board).c_str());
+    std::fprintf(stderr, "xdrive: move: no board on the screen\n%s",
+                 boardMap(s.seen.board).c_str());
     return 1;
   }
   const Board before = s.seen.board;
   const bool single = distance == 1;
   if (single && !before.isFloor(tx, ty)) {
-    std::fprintf(stderr, "xdrive: move: the cell %d,%d is not bare floor\n%s", tx, ty, boardMap(before).c_str());
+    std::fprintf(stderr, "xdrive: move: the cell %d,%d is not bare floor\n%s", tx, ty,
+                 boardMap(before).c_str());
     return 1;
   }
   // The cells allowed to change: his own, the target, and for a walk the whole line ahead
@@ -491,7 +511,8 @@ int moveMage(Session& s, const char* key, int x, int y, int tx, int ty) {
       for (int cx = 0; cx < boardWidth; ++cx) {
         if (before.isFloor(cx, cy) && !allowed(cx, cy) && !s.seen.board.isFloor(cx, cy)) {
           s.release();
-          std::fprintf(stderr, "xdrive: move %s from %d,%d to %d,%d: the cell %d,%d changed instead\n%s",
+          std::fprintf(stderr,
+                       "xdrive: move %s from %d,%d to %d,%d: the cell %d,%d changed instead\n%s",
                        key, x, y, tx, ty, cx, cy, boardMap(s.seen.board).c_str());
           return true;
         }
@@ -545,12 +566,14 @@ int main(int argc, char** argv) {
   Session s;
   s.display = XOpenDisplay(nullptr);
   if (!s.display) {
-    std::fprintf(stderr, "xdrive: cannot open the X display \"%s\"\n", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    std::fprintf(stderr, "xdrive: cannot open the X display \"%s\"\n",
+                 std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     return 1;
   }
   XSetErrorHandler(onXError);
   const std::string target = argv[1], command = argv[2];
-  s.window = target == "root" ? DefaultRootWindow(s.display) : Window(std::strtoul(argv[1], nullptr, 0));
+  s.window =
+      target == "root" ? DefaultRootWindow(s.display) : Window(std::strtoul(argv[1], nullptr, 0));
   int xtestEvent, xtestError, major, minor;
   const bool xtest = XTestQueryExtension(s.display, &xtestEvent, &xtestError, &major, &minor);
 
@@ -587,12 +610,16 @@ int main(int argc, char** argv) {
         (thenAt < argc && !parseConditions(argv, thenAt + 1, argc, after, afterText))) {
       status = 1;
     } else if (hold && (!xtest || !code)) {
-      std::fprintf(stderr, xtest ? "xdrive: no key \"%s\"\n" : "xdrive: the X server has no XTEST extension\n", argv[3]);
+      std::fprintf(
+          stderr,
+          xtest ? "xdrive: no key \"%s\"\n" : "xdrive: the X server has no XTEST extension\n",
+          argv[3]);
       status = 1;
     } else {
       const std::string key = hold ? argv[3] : "";
       if (hold) s.press(code);
-      int which = waitFor(s, first, hold ? "holding " + key + " until " + firstText : "waiting for " + firstText);
+      int which = waitFor(
+          s, first, hold ? "holding " + key + " until " + firstText : "waiting for " + firstText);
       s.release();
       if (which && !after.empty()) {
         // What follows is judged against the picture at the moment the key was let go.

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
     mWasDown = m;
-    if (seconds > 0 && dx::dxtimems() - start >= static_cast<uint32_t>(seconds) * 1000u) std::exit(0);
+    if (seconds > 0 && dx::dxtimems() - start >= static_cast<uint32_t>(seconds) * 1000u)
+      std::exit(0);
   }
 }

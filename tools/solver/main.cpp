@@ -22,9 +22,9 @@ std::string newElements(const FloorSetImage& set, size_t floor) {
   const struct {
     uint8_t code;
     const char* name;
-  } elements[] = {{ArrowUp, "arrows"},       {ArrowDown, "arrows"}, {ArrowLeft, "arrows"},
-                  {ArrowRight, "arrows"},    {GoldIce, "gold ice"}, {Generator, "generators"},
-                  {Absorber, "absorbers"},   {Crystal, "crystal"}};
+  } elements[] = {{ArrowUp, "arrows"},     {ArrowDown, "arrows"}, {ArrowLeft, "arrows"},
+                  {ArrowRight, "arrows"},  {GoldIce, "gold ice"}, {Generator, "generators"},
+                  {Absorber, "absorbers"}, {Crystal, "crystal"}};
   auto holds = [&](size_t f, uint8_t code) {
     for (const auto& row : set.floors[f].tiles)
       for (const uint8_t c : row)
@@ -38,7 +38,8 @@ std::string newElements(const FloorSetImage& set, size_t floor) {
     for (size_t f = 0; f < floor && !before; ++f)
       for (const auto& other : elements)
         if (std::strcmp(other.name, e.name) == 0 && holds(f, other.code)) before = true;
-    if (!before && out.find(e.name) == std::string::npos) out += (out.empty() ? "" : ", ") + std::string(e.name);
+    if (!before && out.find(e.name) == std::string::npos)
+      out += (out.empty() ? "" : ", ") + std::string(e.name);
   }
   return out;
 }
@@ -60,19 +61,29 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--check") check = true;
-    else if (a == "--floor" && i + 1 < argc) only = std::atoi(argv[++i]);
-    else if (a == "--limit" && i + 1 < argc) limits.maxStates = std::strtoul(argv[++i], nullptr, 10);
-    else if (a == "--seeds" && i + 1 < argc) seeds = std::atoi(argv[++i]);
-    else if (a == "--weight" && i + 1 < argc) limits.fireWeight = std::atoi(argv[++i]);
-    else if (!path && a[0] != '-') path = argv[i];
+    if (a == "--check")
+      check = true;
+    else if (a == "--floor" && i + 1 < argc)
+      only = std::atoi(argv[++i]);
+    else if (a == "--limit" && i + 1 < argc)
+      limits.maxStates = std::strtoul(argv[++i], nullptr, 10);
+    else if (a == "--seeds" && i + 1 < argc)
+      seeds = std::atoi(argv[++i]);
+    else if (a == "--weight" && i + 1 < argc)
+      limits.fireWeight = std::atoi(argv[++i]);
+    else if (!path && a[0] != '-')
+      path = argv[i];
     else {
-      std::fprintf(stderr, "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] [--weight W] <set>\n");
+      std::fprintf(
+          stderr,
+          "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] [--weight W] <set>\n");
       return 2;
     }
   }
   if (!path) {
-    std::fprintf(stderr, "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] [--weight W] <set>\n");
+    std::fprintf(
+        stderr,
+        "usage: solver [--check] [--floor N] [--limit STATES] [--seeds N] [--weight W] <set>\n");
     return 2;
   }
   std::ifstream in(path, std::ios::binary);
@@ -85,8 +96,9 @@ int main(int argc, char** argv) {
   std::string error;
   const bool stored = raw.size() >= kFloorSetMagicSize &&
                       std::memcmp(raw.data(), kFloorSetMagic, kFloorSetMagicSize) == 0;
-  const bool ok = stored ? floorSetFromBytes(std::vector<uint8_t>(raw.begin(), raw.end()), set, error)
-                         : floorSetFromText(raw, set, error);
+  const bool ok = stored
+                      ? floorSetFromBytes(std::vector<uint8_t>(raw.begin(), raw.end()), set, error)
+                      : floorSetFromText(raw, set, error);
   if (!ok) {
     std::fprintf(stderr, "%s: %s\n", path, error.c_str());
     return 2;
@@ -110,8 +122,7 @@ int main(int argc, char** argv) {
       moves = "[" + std::to_string(r.seedsCleared) + "/" + std::to_string(r.seedsTried) +
               " seeds] " + moves;
     std::printf("%-5zu %-6s %5d %9zu %8.3f %6d  %-18s %s\n", f + 1, result.c_str(), r.kicks,
-                r.states, r.seconds, blockCount(floor), newElements(set, f).c_str(),
-                moves.c_str());
+                r.states, r.seconds, blockCount(floor), newElements(set, f).c_str(), moves.c_str());
     std::fflush(stdout);
     failed += !r.solved;
   }

@@ -381,8 +381,8 @@ SearchResult searchFloor(const Board& start, const SearchLimits& limits, uint32_
   return result;
 }
 
-Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool replan,
-                uint64_t seed, const SearchLimits& limits, size_t* statesSearched,
+Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool replan, uint64_t seed,
+                const SearchLimits& limits, size_t* statesSearched,
                 const std::vector<uint64_t>* expected) {
   Proof proof;
   Board board;
@@ -403,8 +403,8 @@ Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool rep
       const SearchResult found = searchFloor(board, limits, uint32_t(seed * 131 + kicks));
       if (statesSearched) *statesSearched += found.states;
       if (!found.found) {
-        proof.failure = "no way found from the live board after " + std::to_string(kicks) +
-                        " kicks";
+        proof.failure =
+            "no way found from the live board after " + std::to_string(kicks) + " kicks";
         return proof;
       }
       plan = found.moves;
@@ -513,8 +513,8 @@ FloorReport checkFloor(const FLOORDATA& floor, const SearchLimits& limits, int s
       ++report.seedsTried;
       const Proof proof = playFloor(floor, found.moves, generators, uint64_t(seed), *attempt,
                                     generators ? &report.states : nullptr, &found.expected);
-      const bool replayed = (proof.cleared || proof.crystal) &&
-                            replayAnswers(floor, proof.answers, uint64_t(seed));
+      const bool replayed =
+          (proof.cleared || proof.crystal) && replayAnswers(floor, proof.answers, uint64_t(seed));
       if (replayed) {
         ++report.seedsCleared;
         if (report.solution.empty()) report.solution = describe(proof.played);

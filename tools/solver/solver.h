@@ -35,9 +35,9 @@ struct SearchLimits {
 
 struct SearchResult {
   bool found = false;
-  std::vector<Move> moves;  // few kicks, usually the fewest
+  std::vector<Move> moves;         // few kicks, usually the fewest
   std::vector<uint64_t> expected;  // the rest state foreseen after each move
-  size_t states = 0;        // distinct rest states seen
+  size_t states = 0;               // distinct rest states seen
   bool hitLimit = false;
 };
 
@@ -63,8 +63,8 @@ struct PlayedMove {
 };
 
 struct Proof {
-  bool cleared = false;   // fires left reached 0
-  bool crystal = false;   // or the crystal was touched
+  bool cleared = false;  // fires left reached 0
+  bool crystal = false;  // or the crystal was touched
   std::vector<PlayedMove> played;
   std::vector<Direction> answers;  // every answer given to the rules, in order
   long steps = 0;
@@ -76,8 +76,8 @@ struct Proof {
 // each kick and the moves are searched afresh from it whenever it is not the rest state the
 // plan foresaw (`expected`, one per move; without it every kick replans). Otherwise `moves`
 // are played as given.
-Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool replan,
-                uint64_t seed, const SearchLimits& limits, size_t* statesSearched = nullptr,
+Proof playFloor(const FLOORDATA& floor, const std::vector<Move>& moves, bool replan, uint64_t seed,
+                const SearchLimits& limits, size_t* statesSearched = nullptr,
                 const std::vector<uint64_t>* expected = nullptr);
 
 // Replays recorded answers from setupFloor on: true when the floor is cleared or the crystal
