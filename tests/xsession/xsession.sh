@@ -138,6 +138,9 @@ xs_wait_exit() {
 }
 
 xs_stop() {
+  # Only the test's own shell cleans up: a subshell that inherits the trap must not end the
+  # helpers or remove the folder under the running test.
+  [ "$BASHPID" = "$$" ] || return 0
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     xs_wait_exit "$pid" 10 || kill -9 "$pid" 2>/dev/null || true
