@@ -109,6 +109,9 @@ put('mid_track_huge', song[:18] + struct.pack('>I', 0xFFFFFFF0) + song[22:])
 EOF
 fixtures=$work/fixtures
 failures=0
+# A run that has not ended by then hangs. Under the sanitizers on a machine loaded several times
+# over, a run that plays its script takes a minute or two.
+case_limit=300
 display=(SDL_VIDEODRIVER=dummy)  # how a case's run finds (or misses) a display
 launch=()
 case_env=() wrapper=()
@@ -124,7 +127,7 @@ run() {
   # changed environment); mask: the umask.
   (cd "$here" && if [ -n "${mask:-}" ]; then umask "$mask"; fi &&
      env "${display[@]}" SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/${script:-script.txt}" \
-     XDG_DATA_HOME="$here/data" "${case_env[@]}" timeout -k 10 120 "${wrapper[@]}" \
+     XDG_DATA_HOME="$here/data" "${case_env[@]}" timeout -k 10 "$case_limit" "${wrapper[@]}" \
      "${launch[@]}" "${program:-./vardelin}" "$@" \
      >"$here/out.txt" 2>"$here/err.txt")
   local status=$?
@@ -442,7 +445,7 @@ EOF
     wrapper=(prlimit --as=$((megabytes * 1048576)))
     set +e
     (cd "$here" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy DX_TESTSCRIPT="$work/songs.txt" XDG_DATA_HOME="$here/data" \
-       timeout -k 10 120 "${wrapper[@]}" ./vardelin >"$here/out.txt" 2>"$here/err.txt")
+       timeout -k 10 "$case_limit" "${wrapper[@]}" ./vardelin >"$here/out.txt" 2>"$here/err.txt")
     status=$?
     set -e
     unknown=$(grep -v -e '^dx: music is off: ' -e "^$caption: Application Error\.\$" "$here/err.txt" || true)
