@@ -1,16 +1,12 @@
 // Loading the floor set from the embedded resource or a file, and the board being played.
 #include "game/floorset.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
 #include "dx/data/resources.h"
 #include "dx/shell/error.h"
+#include "game/regular_file.h"
 
 FloorSet floorSet;
 char recordKey[260] = "";
@@ -45,21 +41,13 @@ void recordKeyFor(const char* path, char (&out)[260]) {
 void loadFloorFile(const char* openPath, const char* shownPath) {
   recordKeyFor(shownPath, recordKey);
   floorSet = FloorSet{};
-  const int fd = ::open(openPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info {};
-  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (fd >= 0) ::close(fd);
-    dx::dxfatal("フロアファイル \"%s\" は開けません。", shownPath);
+  FloorSetReadResult result;
+  {
+    RegularFile file(openPath);
+    if (!file.isOpen()) dx::dxfatal("フロアファイル \"%s\" は開けません。", shownPath);
+    result = readFloorSetFile([&file](uint8_t* into, size_t size) { return file.read(into, size); },
+                              floorSet);
   }
-  auto readBytes = [fd](uint8_t* into, size_t size) -> size_t {
-    for (;;) {
-      const ssize_t got = ::read(fd, into, size);
-      if (got >= 0) return static_cast<size_t>(got);
-      if (errno != EINTR) return 0;
-    }
-  };
-  const FloorSetReadResult result = readFloorSetFile(readBytes, floorSet);
-  ::close(fd);
   switch (result) {
     case FloorSetReadResult::Ok:
       return;

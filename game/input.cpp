@@ -103,5 +103,3 @@ bool inputConfirm() {
   for (int button = 0; button < 10; ++button) held = held || joyState.buttons[button] != 0;
   return reported(held);
 }
-
-bool escapeHeld() { return dx::dxkey(key::escape); }

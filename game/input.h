@@ -39,6 +39,3 @@ bool inputDown();
 bool inputLeft();
 bool inputRight();
 bool inputConfirm();
-
-// Escape held.
-bool escapeHeld();

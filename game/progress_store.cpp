@@ -16,6 +16,7 @@
 
 #include "dx/shell/folder.h"
 #include "game/progress.h"
+#include "game/regular_file.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool isRegularFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 std::string homeFolder() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return home;
@@ -51,33 +47,21 @@ std::string homeFolder() {
   return "";
 }
 
-// Reads the regular file open on fd whole into text; empty, or why not.
-std::string readOpenFile(int fd, std::string& text) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return std::strerror(errno);
-  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-  if (info.st_size > recordFileCap) return "the file is larger than 1 MiB";
-  text.assign(static_cast<size_t>(info.st_size), '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::strerror(errno);
-    if (n == 0) break;  // shrunk meanwhile by someone without the lock
-    done += static_cast<size_t>(n);
-  }
-  text.resize(done);
-  return "";
-}
-
 // Only a regular file is opened (never blocking on a pipe or a device) and read.
 std::string readRegularFile(const std::string& path, std::string& text) {
   if (!isRegularFile(path)) return "it is not a regular file";
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  std::string problem = readOpenFile(fd, text);
-  close(fd);
-  return problem;
+  RegularFile file(path.c_str());
+  switch (file.readWhole(recordFileCap, text)) {
+    case FileRefusal::none:
+      return "";
+    case FileRefusal::notRegular:
+      return "it is not a regular file";
+    case FileRefusal::tooLarge:
+      return "the file is larger than 1 MiB";
+    case FileRefusal::failed:
+      break;
+  }
+  return std::strerror(file.error());
 }
 
 bool makeFolders(const std::string& folder) {

@@ -1,7 +1,6 @@
 // Start-up in its order, the progress record's first read, and the game loop.
 #include "game/startup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +16,7 @@
 #include "game/game_state.h"
 #include "game/input.h"
 #include "game/progress.h"
+#include "game/regular_file.h"
 #include "game/title.h"
 
 #ifndef VARDELIN_LOCALEDIR
@@ -32,11 +32,6 @@ namespace {
 std::string currentFolder() {
   char path[PATH_MAX];
   return getcwd(path, sizeof path) ? std::string(path) : std::string();
-}
-
-bool isRegularFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Where the message catalogues may be: beside an installed program, in the build tree, and

@@ -217,7 +217,6 @@ bool dxinit(const char* caption, int width, int height, int bpp, bool fullscreen
     return false;
   }
   dxopeninput();
-  dxreadformat();
   dxclear(0);
   return true;
 }

@@ -104,14 +104,15 @@ MageFinds mageFinds(const Board& board, int x, int y);
 // block or a closed cell (then the player steers him, and he never kicks by an arrow).
 Direction carriedWay(const Board& board, int x, int y);
 
-// One step of the rules, in four phases:
-//   1. the mage's decision, only while he stands between moves: carried on by an arrow, or
-//      `wanted` is asked (at most once, and only then) and he turns, walks, kicks or touches
-//      the crystal; on touching it the step ends there;
-//   2. the mage's motion: 2 pixels along his way;
-//   3. the block pass: every block with a way, in slot order and the kicked block last,
-//      decides when aligned (fires, arrows, waiting) and moves 8 pixels;
-//   4. the wonder cells, row by row: generators count and make blocks, absorbers swallow them.
+// One step of the rules, in four phases, each a function of its own in board.cpp:
+//   1. the mage's decision (`decideMage`), only while he stands between moves: carried on by
+//      an arrow, or `wanted` is asked (at most once, and only then) and he turns, walks, kicks
+//      or touches the crystal; on touching it the step ends there;
+//   2. the mage's motion (`moveMage`): 2 pixels along his way;
+//   3. the block pass (`moveBlocks`): every block with a way, in slot order and the kicked
+//      block last, decides when aligned (fires, arrows, waiting) and moves 8 pixels;
+//   4. the wonder cells (`runWonderCells`), row by row: generators count and make blocks,
+//      absorbers swallow them.
 // Returns true when the mage touched the crystal; the crystal's cell is then his cell plus his
 // step direction. `kicked`, when given, receives the slot of the block the mage kicked in this
 // step, or -1.

@@ -26,7 +26,7 @@ const char* const kFirstFloor =
     "W..................W\n"
     "WWWWWWWWWWWWWWWWWWWW\n";
 
-TEST(BuiltinFloorSet, IsVersionOneWithEveryFloorInsideTheLimits) {
+TEST(BuiltinTower, IsVersionOneWithEveryFloorInsideTheLimits) {
   const dx::ResourceEntry* resource =
       dx::dxfindresource(&dx::dxprogramresources, "FLOORDATA", dx::RT_RCDATA, nullptr);
   ASSERT_NE(resource, nullptr);
@@ -78,7 +78,7 @@ bool play(const std::string& script) {
   return board.firesLeft == 0;
 }
 
-TEST(BuiltinFloorSet, FirstFloorIsClearedByAScriptedPlay) {
+TEST(BuiltinTower, FirstFloorIsClearedByAScriptedPlay) {
   loadBuiltinFloorSet();
   setupFloor(1);
   ASSERT_EQ(board.firesLeft, 2);
@@ -90,7 +90,7 @@ TEST(BuiltinFloorSet, FirstFloorIsClearedByAScriptedPlay) {
   EXPECT_EQ(floorToText(floorSet.floors[0]), kFirstFloor);
 }
 
-TEST(BuiltinFloorSet, FirstFloorIsNotClearedByTheObviousWrongKick) {
+TEST(BuiltinTower, FirstFloorIsNotClearedByTheObviousWrongKick) {
   loadBuiltinFloorSet();
   setupFloor(1);
   EXPECT_FALSE(play("D kL LLL"));  // the left block goes out, the right one has no way up

@@ -290,7 +290,7 @@ TEST_F(RecordFile, APipeOrAFolderInItsPlaceIsNeitherReadNorReplaced) {
   EXPECT_EQ(readRecordValue("", "alice", "vardelin.exe"), "0");  // no record file at all
 }
 
-TEST(RecordKey, BuiltinSetUsesTheProgramName) {
+TEST(RecordKeyName, BuiltinSetUsesTheProgramName) {
   EXPECT_EQ(recordKeyName(""), "vardelin.exe");
   EXPECT_EQ(recordKeyName("hard.flr"), "hard.flr");
 }

@@ -993,7 +993,7 @@ void playScripted(FrameScript& script, const std::function<void(const uint32_t*)
   require(false, "the floor ended before the script did");
 }
 
-TEST(KickHistory, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
+TEST(PlayUndo, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
   auto scenario = [=] {
     startFloor(16, generatorFloor);
     floorRandom.seed(7);
@@ -1056,7 +1056,7 @@ TEST(KickHistory, UndoAndRedoRestoreTheFloorAndItsGeneratorsFieldByField) {
   expectScenario(scenario);
 }
 
-TEST(KickHistory, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
+TEST(PlayUndo, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
   auto scenario = [=] {
     startFloor(32, slideFloor);
     FloorState atUndo;
@@ -1125,7 +1125,7 @@ TEST(KickHistory, UndoWhileTheBlockSlidesShowsItAtRestWhereItWas) {
   expectScenario(scenario);
 }
 
-TEST(KickHistory, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
+TEST(PlayUndo, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
   auto scenario = [=] {
     startFloor(8, ringFloor);
     const int kicks = 503;  // the history keeps 500
@@ -1188,7 +1188,7 @@ TEST(KickHistory, KeepsFiveHundredKicksAndRepeatsAHeldKeyFourTimesASecond) {
   expectScenario(scenario);
 }
 
-TEST(KickHistory, RetryAndAClearedFloorForgetTheKicks) {
+TEST(PlayUndo, RetryAndAClearedFloorForgetTheKicks) {
   auto scenario = [=] {
     startSession(16);
     loadSet({twoBlockFloor}, "two.flr");
@@ -1259,7 +1259,7 @@ TEST(KickHistory, RetryAndAClearedFloorForgetTheKicks) {
   expectScenario(scenario);
 }
 
-TEST(KickHistory, KeysAndTheControllersTriggersChooseUndoOrRedo) {
+TEST(PlayUndo, KeysAndTheControllersTriggersChooseUndoOrRedo) {
   auto scenario = [=] {
     startSession(16);
     struct Case {

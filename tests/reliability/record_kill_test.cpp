@@ -86,7 +86,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
   return names;
 }
 
-class RecordFile : public ::testing::Test {
+class RecordFileHazards : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
@@ -107,7 +107,7 @@ class RecordFile : public ::testing::Test {
   fs::path dir, path;
 };
 
-TEST_F(RecordFile, KilledWriterLeavesOldOrNewRecordAndOthersIntact) {
+TEST_F(RecordFileHazards, KilledWriterLeavesOldOrNewRecordAndOthersIntact) {
   const std::vector<std::string> values = {"0000000001", "0000000002", "0000000003", "4294967295",
                                            "0000000000"};
   // Every text the file may hold: the start, or the start with any one of the values written.
@@ -139,7 +139,7 @@ TEST_F(RecordFile, KilledWriterLeavesOldOrNewRecordAndOthersIntact) {
   EXPECT_EQ(namesIn(dir), (std::set<std::string>{"vardelin.ini", "vardelin.ini.lock"}));
 }
 
-TEST_F(RecordFile, OnlyOurOwnLeftoverTemporariesGo) {
+TEST_F(RecordFileHazards, OnlyOurOwnLeftoverTemporariesGo) {
   const std::vector<std::string> kept = {"vardelin.ini.backup", "vardelin.ini.saving-AbC12",
                                          "vardelin.ini.saving-AbC1234", "other.ini.saving-AbC123"};
   for (const std::string& name : kept) writeText(dir / name, "x");
@@ -150,7 +150,7 @@ TEST_F(RecordFile, OnlyOurOwnLeftoverTemporariesGo) {
   EXPECT_EQ(namesIn(dir), expected);
 }
 
-TEST_F(RecordFile, FullDiskFailsTheWriteAndKeepsTheFile) {
+TEST_F(RecordFileHazards, FullDiskFailsTheWriteAndKeepsTheFile) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -170,7 +170,7 @@ TEST_F(RecordFile, FullDiskFailsTheWriteAndKeepsTheFile) {
       << "a temporary file was left behind";
 }
 
-TEST_F(RecordFile, AFileWhereAFolderShouldBeFailsTheWrite) {
+TEST_F(RecordFileHazards, AFileWhereAFolderShouldBeFailsTheWrite) {
   fs::path blocked = dir / "not-a-folder";
   std::ofstream(blocked) << "x";
   EXPECT_EQ(
@@ -180,7 +180,7 @@ TEST_F(RecordFile, AFileWhereAFolderShouldBeFailsTheWrite) {
   EXPECT_EQ(readRecordValue((blocked / "vardelin.ini").string(), "mage", "vardelin.exe"), "0");
 }
 
-TEST_F(RecordFile, AnOversizedFileIsNeitherReadNorReplaced) {
+TEST_F(RecordFileHazards, AnOversizedFileIsNeitherReadNorReplaced) {
   const std::string huge = "[mage]\nvardelin.exe=0000000001\n" + std::string(1 << 20, ';');
   writeText(path, huge);
   EXPECT_EQ(readRecordValue(path.string(), "mage", "vardelin.exe"), "0");
@@ -191,7 +191,7 @@ TEST_F(RecordFile, AnOversizedFileIsNeitherReadNorReplaced) {
 
 // Two copies of the game (two floor sets, or two users of one portable record) saving over and
 // over at the same moments: every save of each survives, and neither lowers the other's floor.
-TEST_F(RecordFile, TwoCopiesSavingAtOnceLoseNothing) {
+TEST_F(RecordFileHazards, TwoCopiesSavingAtOnceLoseNothing) {
   constexpr int kSaves = 300;
   std::vector<pid_t> copies;
   for (int copy = 0; copy < 2; ++copy) {
@@ -230,7 +230,7 @@ TEST_F(RecordFile, TwoCopiesSavingAtOnceLoseNothing) {
 }
 
 // Read-only records and folders, as the player (never root) meets them.
-TEST_F(RecordFile, ReadOnlyRecordsAreKeptAndWritableOnesInReadOnlyFoldersChangeInPlace) {
+TEST_F(RecordFileHazards, ReadOnlyRecordsAreKeptAndWritableOnesInReadOnlyFoldersChangeInPlace) {
   enum Owner { player, root };
   const struct {
     const char* what;
@@ -286,7 +286,7 @@ TEST_F(RecordFile, ReadOnlyRecordsAreKeptAndWritableOnesInReadOnlyFoldersChangeI
   }
 }
 
-TEST_F(RecordFile, ALinkedRecordChangesItsTargetAndKeepsTheLink) {
+TEST_F(RecordFileHazards, ALinkedRecordChangesItsTargetAndKeepsTheLink) {
   const fs::path elsewhere = dir / "elsewhere";
   fs::create_directory(elsewhere);
   const fs::path target = elsewhere / "real.ini";
@@ -301,7 +301,7 @@ TEST_F(RecordFile, ALinkedRecordChangesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(namesIn(elsewhere), (std::set<std::string>{"real.ini", "real.ini.lock"}));
 }
 
-TEST_F(RecordFile, ALinkToNothingOrToADeviceIsLeftAlone) {
+TEST_F(RecordFileHazards, ALinkToNothingOrToADeviceIsLeftAlone) {
   const struct {
     const char* to;
     const char* problem;
@@ -323,7 +323,7 @@ TEST_F(RecordFile, ALinkToNothingOrToADeviceIsLeftAlone) {
   EXPECT_FALSE(fs::exists(dir / "gone.ini"));
 }
 
-TEST_F(RecordFile, ANewRecordKeepsTheUmaskAndAnOldOneItsMode) {
+TEST_F(RecordFileHazards, ANewRecordKeepsTheUmaskAndAnOldOneItsMode) {
   const mode_t saved = umask(027);
   const fs::path fresh = dir / "new" / "vardelin.ini";
   const std::string problem =
