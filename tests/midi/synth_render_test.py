@@ -25,7 +25,10 @@ RATE = 44100
 
 
 def write_song(path):
-    """Six beats at 120 per minute of held chords on eight channels, one new chord a beat."""
+    """Six beats at 120 per minute of held chords on eight channels, one new chord a beat. Each
+    new chord's notes start before the last chord's end (a note in both is held on), so that a
+    player thread held up between a beat's messages makes the sound louder for a moment, never
+    quieter: a drop-out is then the output's."""
     mf = mido.MidiFile(type=0, ticks_per_beat=480)
     t = mido.MidiTrack()
     mf.tracks.append(t)
@@ -33,14 +36,21 @@ def write_song(path):
     for ch in range(8):
         t.append(mido.Message('program_change', channel=ch, program=[0, 48, 32, 73, 19, 40, 56, 88][ch]))
     roots = [48, 53, 55, 48, 57, 55]
+    held = []
     for beat, root in enumerate(roots):
-        for ch in range(8):
-            for step in (0, 4, 7):
-                t.append(mido.Message('note_on', channel=ch, note=root + step + 12 * (ch % 3), velocity=110))
-        t.append(mido.MetaMessage('marker', text='beat', time=480))
-        for ch in range(8):
-            for step in (0, 4, 7):
-                t.append(mido.Message('note_off', channel=ch, note=root + step + 12 * (ch % 3)))
+        chord = [(ch, root + step + 12 * (ch % 3)) for ch in range(8) for step in (0, 4, 7)]
+        if beat > 0:
+            t.append(mido.MetaMessage('marker', text='beat', time=480))
+        for ch, note in chord:
+            if (ch, note) not in held:
+                t.append(mido.Message('note_on', channel=ch, note=note, velocity=110))
+        for ch, note in held:
+            if (ch, note) not in chord:
+                t.append(mido.Message('note_off', channel=ch, note=note))
+        held = chord
+    t.append(mido.MetaMessage('marker', text='beat', time=480))
+    for ch, note in held:
+        t.append(mido.Message('note_off', channel=ch, note=note))
     mf.save(path)
 
 
