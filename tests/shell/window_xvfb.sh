@@ -189,7 +189,8 @@ case $case in
       (cd "$work" && exec env -u LANG -u LC_ALL -u LC_CTYPE "$locale" XDG_DATA_HOME="$work/data" \
          "$vardelin" missing.flr 2>"$err") &
       pid=$!
-      # The message goes to standard error before the box opens.
+      # The message goes to standard error before the box opens. SDL's box names no process
+      # (_NET_WM_PID), so it is found by its title alone: no other program runs on this server.
       if ! xs_wait_line "$err" '.*開けません.*' >/dev/null ||
          ! found=$("$xdrive" root find any Vardelin); then
         # SDL's box needs X core fonts (Debian: xfonts-base); without them it never shows.
