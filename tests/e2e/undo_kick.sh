@@ -62,11 +62,27 @@ stage "kick"
 # Right is let go as soon as the block leaves its cell.
 drive hold Right "changed:1@$block_cell" then "$at_wall" || fail "the block did not reach the wall"
 
+# history KEY CONDITION: holds an undo or redo key until the row shows its answer. An undo
+# and a redo held one after the other with no step between them holding neither do nothing
+# until both are let go, and the game may see one key let go and the next pressed at the same
+# step. Should the row not answer within 2 s of the press, the key is let go and pressed
+# again: a second undo or redo has nothing more to act on, and the outcome is still what the
+# row shows within the deadline.
+history() {
+  local try shown
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    shown=$(drive hold "$1" "$2" or after:2000) || return 1
+    [ "$shown" = 1 ] && return 0
+    echo "   the game did not act on $1 (attempt $try)"
+  done
+  return 1
+}
+
 stage "Backspace takes the kick back"
-drive hold BackSpace "$as_before" || fail "Backspace did not bring the row back as it was"
+history BackSpace "$as_before" || fail "Backspace did not bring the row back as it was"
 
 stage "Shift+Backspace puts it back"
-drive hold shift+BackSpace "$at_wall" || fail "Shift+Backspace did not send the block to the wall again"
+history shift+BackSpace "$at_wall" || fail "Shift+Backspace did not send the block to the wall again"
 
 stage "F2 ends the program"
 drive hold F2 gone || fail "F2 did not close the window"

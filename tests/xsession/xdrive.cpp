@@ -46,7 +46,9 @@ constexpr const char* usage =
     "  floor:X,Y  busy:X,Y       a board cell shows the bare floor / anything else\n"
     "  floors:N                  at least N board cells show the bare floor\n"
     "  changed:N                 N pixels differ from the picture when the command began\n"
-    "  steady:MS                 no pixel has changed for MS milliseconds\n"
+    "  steady:MS [@X,Y,W,H]      no pixel (in the area) has changed for MS milliseconds\n"
+    "  after:MS                  MS milliseconds have passed since the command began (the\n"
+    "                            key was pressed; after 'then', since it was let go)\n"
     "  bright:N  dim:N           the mean brightness is at least N / below N\n"
     "  gone                      the window no longer exists\n"
     "  white:N shadow:N orange:N bar:N [@X,Y,W,H]   pixels of that colour (in the area)\n"
@@ -272,10 +274,15 @@ struct Condition {
   const ColourClass* colour = nullptr;
   std::shared_ptr<const Picture> reference;  // same: the saved picture
   int u = 0, v = 0;                          // same: the area's place in it
+  // steady in an area: the area's pixels when last seen, and since when they are so.
+  mutable std::vector<uint32_t> areaPixels;
+  mutable Clock::time_point areaSince;
+  mutable bool areaSeen = false;
 };
 
 // The kinds of condition that take an amount (N or N%), besides the colour classes.
-constexpr const char* amountKinds[] = {"floors", "changed", "steady", "bright", "dim", "light"};
+constexpr const char* amountKinds[] = {"floors", "changed", "steady", "after",
+                                       "bright", "dim",     "light"};
 
 bool parseArea(const std::string& s, Area& a) {
   return std::sscanf(s.c_str(), "%d,%d,%d,%d", &a.x, &a.y, &a.w, &a.h) == 4 && a.w > 0 && a.h > 0;
@@ -344,6 +351,7 @@ struct Observation {
   Picture now, first;
   Board board;
   Clock::time_point unchangedSince = Clock::now();
+  Clock::time_point commandStart = Clock::now();  // or, after 'then', the key let go
 };
 
 long pixelsIn(const Picture& p, const Area& a, bool (*test)(const Condition&, uint32_t, uint32_t),
@@ -387,9 +395,28 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
     seen = words;
     return n >= c.amount;
   }
-  if (c.kind == "steady") {
+  if (c.kind == "after") {
     const double ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - o.unchangedSince).count();
+        std::chrono::duration<double, std::milli>(Clock::now() - o.commandStart).count();
+    std::snprintf(words, sizeof words, "%.0f ms since the start", ms);
+    seen = words;
+    return ms >= c.amount;
+  }
+  if (c.kind == "steady") {
+    Clock::time_point since = o.unchangedSince;
+    if (c.area.w > 0) {  // the area alone, from the first picture this condition saw
+      std::vector<uint32_t> pixels;
+      for (int y = std::max(0, c.area.y); y < std::min(p.height, c.area.y + c.area.h); ++y)
+        for (int x = std::max(0, c.area.x); x < std::min(p.width, c.area.x + c.area.w); ++x)
+          pixels.push_back(p.at(x, y));
+      if (!c.areaSeen || pixels != c.areaPixels) {
+        c.areaPixels = std::move(pixels);
+        c.areaSince = Clock::now();
+        c.areaSeen = true;
+      }
+      since = c.areaSince;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
     std::snprintf(words, sizeof words, "unchanged for %.0f ms", ms);
     seen = words;
     return ms >= c.amount;
@@ -522,6 +549,7 @@ struct Session {
     for (KeyCode code : chord) XTestFakeKeyEvent(display, code, True, 0);
     XSync(display, False);
     held = chord;
+    seen.commandStart = Clock::now();
     return true;
   }
   void release() {
@@ -994,6 +1022,7 @@ int main(int argc, char** argv) {
         // What follows is judged against the picture at the moment the key was let go.
         s.seen.first = s.seen.now;
         s.seen.unchangedSince = Clock::now();
+        s.seen.commandStart = Clock::now();
         s.start = Clock::now();
         which = waitFor(s, after, "after letting go of " + key + ", waiting for " + afterText);
       }
