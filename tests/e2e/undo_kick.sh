@@ -1,41 +1,18 @@
 #!/usr/bin/env bash
-# Taking a kick back, for real under Xvfb: a one-floor set comes up, Right kicks the block to
-# the far wall, Backspace brings it back (the row looks as before the kick), Shift+Backspace
-# sends it to the wall again, F2 ends with status 0. Every wait has a deadline of a minute.
-#   undo_kick.sh VARDELIN FLOORC
+# Taking a kick back, for real on an X server: a one-floor set comes up, Right kicks the block
+# to the far wall, Backspace brings it back (the row looks as before the kick), Shift+Backspace
+# sends it to the wall again, F2 ends with status 0. Each key is held until the picture shows
+# the game's answer to it, and every stage is waited for by what the screen shows.
+#   undo_kick.sh VARDELIN FLOORC XDRIVE
 set -euo pipefail
-vardelin=$(realpath "$1") floorc=$(realpath "$2")
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+vardelin=$(realpath "$1") floorc=$(realpath "$2") xdrive=$(realpath "$3")
+. "$(dirname "$0")/../xsession/xsession.sh"
+work=$xs_dir
+fail() { xs_check_helpers; echo "FAIL: $*" >&2; exit 1; }
 stage() { echo "-- $*"; }
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
 
-work=$(mktemp -d)
-pid= xvfb=
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb" ] && kill -0 "$xvfb" 2>/dev/null; then kill "$xvfb" 2>/dev/null || true; fi
-  if [ -n "${KEEP_E2E_SHOTS:-}" ]; then echo "screenshots kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-# An X server of our own on a free display, which it names when it is ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb=$!
-until=$((SECONDS + 60))
-while [ ! -s "$work/display" ]; do
-  kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.txt")"
-  [ $SECONDS -le $until ] || fail "Xvfb named no display within 60 s"
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display")"
-xdotool getmouselocation >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
-
+xs_require_built "$vardelin" "$floorc" "$xdrive"
+xs_start_xserver 1024x768x24
 export XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy VARDELIN_SOUNDFONT=/nonexistent DX_WINDOWED=1
 unset SDL_VIDEODRIVER
 
@@ -56,82 +33,60 @@ unset SDL_VIDEODRIVER
 
 (cd "$work" && exec "$vardelin" one.flr) 2>"$work/stderr.txt" &
 pid=$!
-wid=
-until=$((SECONDS + 60))
-while [ $SECONDS -le $until ]; do
-  wid=$(xdotool search --onlyvisible --name 'Vardelin' 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/stderr.txt")"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window after 60 s: $(cat "$work/stderr.txt")"
+found=$("$xdrive" root find "$pid" Vardelin 640x480) || fail "no window: $(cat "$work/stderr.txt")"
+wid=${found%% *}
 
-# shot NAME: the window's picture as a 640 x 480 image.
-shot() { import -window "$wid" png:- 2>/dev/null | convert - -filter point -resize '640x480!' "$work/$1.png"; }
-# cell NAME X Y OUT: the board cell (X, Y) of a shot, cut out (the board starts at y = 32).
-cell() { convert "$work/$1.png" -crop "32x32+$(($2 * 32))+$((32 + $3 * 32))" +repage "$work/$4.png"; }
-# same A B: two pictures equal to the pixel.
-same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = 0 ]; }
-press() {  # press KEY [hold seconds]
-  xdotool windowfocus "$wid" 2>/dev/null || true
-  xdotool keydown "$1"; sleep "${2:-0.1}"; xdotool keyup "$1"
-}
-# wait_for WHAT TEST: screenshots until the test (given the shot's name) holds, for a minute.
-wait_for() {
-  local what=$1 test=$2 n=0
-  local until=$((SECONDS + 60))
-  while [ $SECONDS -le $until ]; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for $what: $(cat "$work/stderr.txt")"
-    n=$((n + 1))
-    shot "$what-$n"
-    if "$test" "$what-$n"; then last="$what-$n"; return 0; fi
-    sleep 0.2
-  done
-  fail "$what: not seen within 60 s"
+# drive ARGS...: xdrive on the game's window (it says on standard error what it waited for
+# when it gives up).
+drive() {
+  kill -0 "$pid" 2>/dev/null || fail "the program ended: $(cat "$work/stderr.txt")"
+  "$xdrive" "$wid" "$@"
 }
 
-# In play: the floor title is gone, so cells across the middle show the plain floor, as a
-# cell in the top corner does, and the block shows on its own cell.
-in_play() {
-  cell "$1" 17 1 "$1-floor"
-  local c
-  for c in "5 6" "10 6" "15 6" "10 5" "10 7" "6 4" "14 8"; do
-    cell "$1" $c "$1-c"
-    same "$1-c" "$1-floor" || return 1
-  done
-  cell "$1" 3 6 "$1-ice"
-  ! same "$1-ice" "$1-floor"
-}
-# row NAME OUT: cells 3 to 18 of row 6, where the block slides (the mage stands left of them).
-row() { convert "$work/$1.png" -crop "512x32+96+224" +repage "$work/$2.png"; }
-at_wall() { cell "$1" 18 6 "$1-end"; same "$1-end" ice; }
-as_before() { row "$1" "$1-row"; same "$1-row" before-row; }
+# Areas of the 640 x 480 picture (the board's cells are 32 pixels, below a 32-pixel bar).
+before="$work/before.ppm"
+block_cell=96,224,32,32            # cell (3, 6), where the block stands before the kick
+row=96,224,512,32                  # cells 3 to 18 of row 6, where it slides
+at_wall="same:$before@576,224,32,32,96,224"  # cell (18, 6) shows what (3, 6) showed
+as_before="same:$before@$row"
 
 stage "floor in play"
-wait_for play in_play
-cp "$work/$last-ice.png" "$work/ice.png"
-row "$last" before-row
+# In play: the floor title is gone, so cells across the middle show the bare floor, as a cell
+# in the top corner does, and the mage and the block show on their own cells. That picture is
+# kept, for the block's look and the row before the kick.
+drive save "$before" bar:1@4,4,1,1 floor:17,1 floor:5,6 floor:10,6 floor:15,6 floor:10,5 \
+  floor:10,7 floor:6,4 floor:14,8 busy:2,6 busy:3,6 ||
+  fail "the floor did not come into play: $(cat "$work/stderr.txt")"
 
 stage "kick"
-press Right
-wait_for kicked at_wall
+# Right is let go as soon as the block leaves its cell.
+drive hold Right "changed:1@$block_cell" then "$at_wall" || fail "the block did not reach the wall"
+
+# history KEY CONDITION: holds an undo or redo key until the row shows its answer. An undo
+# and a redo held one after the other with no step between them holding neither do nothing
+# until both are let go, and the game may see one key let go and the next pressed at the same
+# step. Should the row not answer within 2 s of the press, the key is let go and pressed
+# again: a second undo or redo has nothing more to act on, and the outcome is still what the
+# row shows within the deadline.
+history() {
+  local try shown
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    shown=$(drive hold "$1" "$2" or after:2000) || return 1
+    [ "$shown" = 1 ] && return 0
+    echo "   the game did not act on $1 (attempt $try)"
+  done
+  return 1
+}
 
 stage "Backspace takes the kick back"
-press BackSpace
-wait_for undone as_before
+history BackSpace "$as_before" || fail "Backspace did not bring the row back as it was"
 
 stage "Shift+Backspace puts it back"
-xdotool windowfocus "$wid" 2>/dev/null || true
-xdotool keydown shift; press BackSpace; xdotool keyup shift
-wait_for redone at_wall
+history shift+BackSpace "$at_wall" || fail "Shift+Backspace did not send the block to the wall again"
 
 stage "F2 ends the program"
-press F2
-until=$((SECONDS + 60))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -le $until ] || fail "F2 did not end the program"
-  sleep 0.1
-done
+drive hold F2 gone || fail "F2 did not close the window"
+xs_wait_exit "$pid" 60 || fail "the program still runs 60 s after its window closed"
 set +e
 wait "$pid"
 status=$?

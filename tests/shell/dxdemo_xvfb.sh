@@ -41,18 +41,11 @@ wait_line() {  # log line
   return 1
 }
 
-# Waits for a window of the process at the size, and prints its id.
+# Waits for a window of the process at the size on the screen, and prints its id.
 wait_window_sized() {  # pid width height
-  local until=$((SECONDS + 90)) id
-  while [ $SECONDS -le $until ]; do
-    for id in $(xdotool search --all --pid "$1" --name '^dxdemo$' 2>/dev/null || true); do
-      read -r _ _ w h < <(geometry "$id")
-      if [ "$w" = "$2" ] && [ "$h" = "$3" ]; then echo "$id"; return 0; fi
-    done
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  return 1
+  local found
+  found=$("$xdrive" root find "$1" dxdemo "${2}x${3}") || return 1
+  echo "${found%% *}"
 }
 
 # Waits until the window shows the four quarters of the 640 x 480 picture placed at (x, y) in
@@ -66,7 +59,7 @@ check_quarters() {  # label id x y
 
 # F4 to the window $id; once the demo says the switch is done, $id is its window at the size.
 switch_with_f4() {  # line width height label
-  xdotool key --window "$id" F4
+  "$xdrive" "$id" key F4 || fail "$4: F4 could not be pressed"
   wait_line "$log" "$1" || fail "$4: the demo did not print \"$1\""
   if id=$(wait_window_sized "$pid" "$2" "$3"); then
     :
@@ -92,7 +85,7 @@ for depth in 8 15 16 24 32; do
   if [ "$depth" = 16 ]; then
     # F4: full screen over the whole 1024 x 768 root, the picture centred at scale 1 with bars.
     read -r x y _ _ < <(geometry "$id")
-    xdotool mousemove --sync $((x + 320)) $((y + 240))
+    "$xdrive" root pointer $((x + 320)) $((y + 240)) >/dev/null || fail "the pointer could not be placed"
     switch_with_f4 "dxdemo: full screen" 1024 768 "F4"
     check_quarters "full screen" "$id" 192 144
     "$xdrive" "$id" wait rgb:000000@5,5 rgb:000000@1018,762 || fail "full screen: the bars are not black"

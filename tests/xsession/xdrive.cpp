@@ -1,17 +1,22 @@
 // Drives a window on a real X server for the tests, by what its picture shows rather than by
-// time: holds a key (XTest) until the picture shows the expected change, waits for a picture,
-// walks the game's mage cell by cell, or asks the window to close as a window manager does.
-// Run without arguments for the usage.
+// time: finds a process's window once it is on the screen at its size, presses keys (XTest,
+// to the window given the input focus) or holds one until the picture shows the expected
+// change, waits for a picture, walks the game's mage cell by cell, moves the pointer, or asks
+// the window to close as a window manager does. Run without arguments for the usage.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,23 +25,37 @@ namespace {
 
 constexpr const char* usage =
     "usage: xdrive WINDOW COMMAND...   (WINDOW: an id, or root)\n"
+    "  find PID TITLE [WxH]      (WINDOW root) wait for a window of process PID (any: any\n"
+    "                            process) on the screen whose name starts with TITLE, at that\n"
+    "                            size; print its id, place and size: ID X Y W H\n"
+    "  key KEY...                give the window the input focus, press and let go each key\n"
+    "                            (KEY: a key name such as F4, m or BackSpace, with modifiers\n"
+    "                            before it: shift+BackSpace, ctrl+..., alt+...)\n"
     "  hold KEY CONDITION... [then CONDITION...]\n"
     "                            press KEY, let go once the conditions hold; then wait for\n"
     "                            the conditions after 'then' ('changed' from that moment)\n"
     "  wait CONDITION...         wait until the conditions hold\n"
+    "  save FILE [CONDITION...]  once the conditions hold, write that picture to FILE (PPM)\n"
     "  move KEY X Y TX TY        the mage from cell (X,Y) to (TX,TY): one cell exactly, or a\n"
     "                            walk (kicks included) that ends against something at (TX,TY)\n"
     "  close                     ask the window to close (WM_DELETE_WINDOW)\n"
     "  mean                      print the picture's mean brightness, 0 to 255\n"
+    "  pointer [X Y]             (WINDOW root) move the pointer there and wait until it is;\n"
+    "                            print where it is: X Y\n"
     "conditions (all must hold; 'or' separates alternatives, the one that held is printed):\n"
     "  floor:X,Y  busy:X,Y       a board cell shows the bare floor / anything else\n"
     "  floors:N                  at least N board cells show the bare floor\n"
     "  changed:N                 N pixels differ from the picture when the command began\n"
-    "  steady:MS                 no pixel has changed for MS milliseconds\n"
+    "  steady:MS [@X,Y,W,H]      no pixel (in the area) has changed for MS milliseconds\n"
+    "  after:MS                  MS milliseconds have passed since the command began (the\n"
+    "                            key was pressed; after 'then', since it was let go)\n"
     "  bright:N  dim:N           the mean brightness is at least N / below N\n"
     "  gone                      the window no longer exists\n"
     "  white:N shadow:N orange:N bar:N [@X,Y,W,H]   pixels of that colour (in the area)\n"
+    "  light:N [@X,Y,W,H]        pixels brighter than middle grey (in the area)\n"
     "  rgb:RRGGBB@X,Y            one pixel's colour\n"
+    "  same:FILE@X,Y,W,H[,U,V]   the area shows what the picture saved in FILE shows in the\n"
+    "                            area of that size at (U,V), by default at (X,Y)\n"
     "  N may end in % (of the area). A command gives up after 120 s, saying why.\n";
 
 constexpr double deadlineSeconds = 120;
@@ -180,6 +199,42 @@ double meanBrightness(const Picture& p) {
   return p.rgb.empty() ? 0 : sum / double(p.rgb.size());
 }
 
+// A light pixel, as a grey picture thresholded at its middle would show it.
+bool isLight(uint32_t c) { return 0.2126 * red(c) + 0.7152 * green(c) + 0.0722 * blue(c) >= 127.5; }
+
+// Pictures kept between two runs, as binary PPM files.
+bool writePicture(const Picture& p, const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
+  std::vector<unsigned char> bytes;
+  bytes.reserve(p.rgb.size() * 3);
+  for (uint32_t c : p.rgb) {
+    bytes.push_back(static_cast<unsigned char>(red(c)));
+    bytes.push_back(static_cast<unsigned char>(green(c)));
+    bytes.push_back(static_cast<unsigned char>(blue(c)));
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
+
+bool readPicture(const std::string& path, Picture& p) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  int maxValue = 0;
+  const bool header = std::fscanf(f, "P6 %d %d %d", &p.width, &p.height, &maxValue) == 3 &&
+                      std::fgetc(f) != EOF && maxValue == 255 && p.width > 0 && p.height > 0 &&
+                      p.width <= 16384 && p.height <= 16384;
+  std::vector<unsigned char> bytes(header ? size_t(p.width) * size_t(p.height) * 3 : 0);
+  const bool read = header && std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::fclose(f);
+  if (!read) return false;
+  p.rgb.resize(size_t(p.width) * size_t(p.height));
+  for (size_t i = 0; i < p.rgb.size(); ++i)
+    p.rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+  return true;
+}
+
 // The colour classes the tests look for: each channel's range, 0 to 255.
 struct ColourClass {
   const char* name;
@@ -217,10 +272,17 @@ struct Condition {
   Area area;
   uint32_t rgb = 0;
   const ColourClass* colour = nullptr;
+  std::shared_ptr<const Picture> reference;  // same: the saved picture
+  int u = 0, v = 0;                          // same: the area's place in it
+  // steady in an area: the area's pixels when last seen, and since when they are so.
+  mutable std::vector<uint32_t> areaPixels;
+  mutable Clock::time_point areaSince;
+  mutable bool areaSeen = false;
 };
 
 // The kinds of condition that take an amount (N or N%), besides the colour classes.
-constexpr const char* amountKinds[] = {"floors", "changed", "steady", "bright", "dim"};
+constexpr const char* amountKinds[] = {"floors", "changed", "steady", "after",
+                                       "bright", "dim",     "light"};
 
 bool parseArea(const std::string& s, Area& a) {
   return std::sscanf(s.c_str(), "%d,%d,%d,%d", &a.x, &a.y, &a.w, &a.h) == 4 && a.w > 0 && a.h > 0;
@@ -232,6 +294,34 @@ bool parseCondition(const std::string& text, Condition& c) {
   c.kind = text.substr(0, colon);
   if (colon == std::string::npos) return c.kind == "gone";
   std::string value = text.substr(colon + 1);
+  if (c.kind == "same") {
+    const size_t at = value.rfind('@');
+    if (at == std::string::npos) return false;
+    const std::string where = value.substr(at + 1);
+    int n = 0;
+    const int fields = std::sscanf(where.c_str(), "%d,%d,%d,%d,%d,%d%n", &c.area.x, &c.area.y,
+                                   &c.area.w, &c.area.h, &c.u, &c.v, &n);
+    if (fields == 4) {
+      n = 0;
+      std::sscanf(where.c_str(), "%*d,%*d,%*d,%*d%n", &n);
+      c.u = c.area.x;
+      c.v = c.area.y;
+    }
+    if ((fields != 4 && fields != 6) || size_t(n) != where.size() || c.area.w <= 0 || c.area.h <= 0)
+      return false;
+    auto picture = std::make_shared<Picture>();
+    if (!readPicture(value.substr(0, at), *picture)) {
+      std::fprintf(stderr, "xdrive: cannot read the picture \"%s\"\n", value.substr(0, at).c_str());
+      return false;
+    }
+    if (c.u < 0 || c.v < 0 || c.u + c.area.w > picture->width || c.v + c.area.h > picture->height) {
+      std::fprintf(stderr, "xdrive: the area is outside the picture \"%s\" (%d x %d)\n",
+                   value.substr(0, at).c_str(), picture->width, picture->height);
+      return false;
+    }
+    c.reference = std::move(picture);
+    return true;
+  }
   const size_t at = value.find('@');
   const std::string where = at == std::string::npos ? "" : value.substr(at + 1);
   value = value.substr(0, at);
@@ -261,6 +351,7 @@ struct Observation {
   Picture now, first;
   Board board;
   Clock::time_point unchangedSince = Clock::now();
+  Clock::time_point commandStart = Clock::now();  // or, after 'then', the key let go
 };
 
 long pixelsIn(const Picture& p, const Area& a, bool (*test)(const Condition&, uint32_t, uint32_t),
@@ -304,9 +395,28 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
     seen = words;
     return n >= c.amount;
   }
-  if (c.kind == "steady") {
+  if (c.kind == "after") {
     const double ms =
-        std::chrono::duration<double, std::milli>(Clock::now() - o.unchangedSince).count();
+        std::chrono::duration<double, std::milli>(Clock::now() - o.commandStart).count();
+    std::snprintf(words, sizeof words, "%.0f ms since the start", ms);
+    seen = words;
+    return ms >= c.amount;
+  }
+  if (c.kind == "steady") {
+    Clock::time_point since = o.unchangedSince;
+    if (c.area.w > 0) {  // the area alone, from the first picture this condition saw
+      std::vector<uint32_t> pixels;
+      for (int y = std::max(0, c.area.y); y < std::min(p.height, c.area.y + c.area.h); ++y)
+        for (int x = std::max(0, c.area.x); x < std::min(p.width, c.area.x + c.area.w); ++x)
+          pixels.push_back(p.at(x, y));
+      if (!c.areaSeen || pixels != c.areaPixels) {
+        c.areaPixels = std::move(pixels);
+        c.areaSince = Clock::now();
+        c.areaSeen = true;
+      }
+      since = c.areaSince;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - since).count();
     std::snprintf(words, sizeof words, "unchanged for %.0f ms", ms);
     seen = words;
     return ms >= c.amount;
@@ -326,8 +436,26 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
     seen = words;
     return p.at(c.x, c.y) == c.rgb;
   }
+  if (c.kind == "same") {
+    if (c.area.x < 0 || c.area.y < 0 || c.area.x + c.area.w > p.width ||
+        c.area.y + c.area.h > p.height) {
+      seen = "the area is outside the picture";
+      return false;
+    }
+    long differ = 0;
+    for (int y = 0; y < c.area.h; ++y)
+      for (int x = 0; x < c.area.w; ++x)
+        differ += p.at(c.area.x + x, c.area.y + y) != c.reference->at(c.u + x, c.v + y);
+    std::snprintf(words, sizeof words, "%ld of %d pixels differ", differ, c.area.w * c.area.h);
+    seen = words;
+    return differ == 0;
+  }
   long total = 0, n = 0;
-  if (c.kind == "changed") {
+  if (c.kind == "light") {
+    n = pixelsIn(
+        p, c.area, [](const Condition&, uint32_t a, uint32_t) { return isLight(a); }, c, nullptr,
+        total);
+  } else if (c.kind == "changed") {
     if (o.first.width != p.width || o.first.height != p.height) {
       seen = "the picture changed size";
       return true;
@@ -347,12 +475,15 @@ bool holds(const Condition& c, const Observation& o, std::string& seen) {
   return double(n) >= wanted;
 }
 
+// A key with the modifiers held with it, as key codes: the modifiers first, the key last.
+using Chord = std::vector<KeyCode>;
+
 struct Session {
   Display* display = nullptr;
   Window window = 0;
   Observation seen;
   Clock::time_point start = Clock::now();
-  KeyCode held = 0;
+  Chord held;
 
   void observe() {
     Picture p;
@@ -369,18 +500,63 @@ struct Session {
   bool late() const {
     return Clock::now() - start > std::chrono::duration<double>(deadlineSeconds);
   }
-  void press(KeyCode code) {
-    if (window != DefaultRootWindow(display))
-      XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-    XTestFakeKeyEvent(display, code, True, 0);
+  bool root() const { return window == DefaultRootWindow(display); }
+  // Whether the X server's input focus is the window or inside it.
+  bool focused() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (Window w = focus; w > PointerRoot;) {
+      if (w == window) return true;
+      Window rootWindow = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, w, &rootWindow, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      w = parent;
+    }
+    return false;
+  }
+  // Gives the window the input focus, once it is on the screen, and waits until the X server
+  // has it there: keys go to the focus, which with no window manager (or before it has given
+  // the window the focus) may be nowhere or under the pointer. False, saying why, should the
+  // window go or not take the focus.
+  bool focus() {
+    if (root()) return true;
+    for (;;) {
+      lastXError = 0;
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, window, &attributes) || lastXError == BadWindow) {
+        std::fprintf(stderr, "xdrive: the window 0x%lx is gone\n", window);
+        return false;
+      }
+      if (attributes.map_state == IsViewable) {
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        if (!lastXError && focused()) return true;
+      }
+      if (late()) {
+        std::fprintf(stderr, "xdrive: gave up after %.0f s: the window 0x%lx %s\n", deadlineSeconds,
+                     window,
+                     attributes.map_state == IsViewable ? "does not take the input focus"
+                                                        : "is not on the screen");
+        return false;
+      }
+      std::this_thread::sleep_for(pollInterval);
+    }
+  }
+  bool press(const Chord& chord) {
+    if (!focus()) return false;
+    for (KeyCode code : chord) XTestFakeKeyEvent(display, code, True, 0);
     XSync(display, False);
-    held = code;
+    held = chord;
+    seen.commandStart = Clock::now();
+    return true;
   }
   void release() {
-    if (!held) return;
-    XTestFakeKeyEvent(display, held, False, 0);
+    for (auto code = held.rbegin(); code != held.rend(); ++code)
+      XTestFakeKeyEvent(display, *code, False, 0);
     XSync(display, False);
-    held = 0;
+    held.clear();
   }
 };
 
@@ -442,6 +618,191 @@ bool parseConditions(char** argv, int from, int to, std::vector<std::vector<Cond
 KeyCode keyCodeOf(Display* display, const char* name) {
   const KeySym sym = XStringToKeysym(name);
   return sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+}
+
+// "shift+BackSpace": the modifiers' codes, then the key's; empty when a name means no key.
+Chord chordOf(Display* display, const std::string& text) {
+  Chord chord;
+  size_t from = 0;
+  for (;;) {
+    const size_t plus = text.find('+', from);
+    // A '+' at the very end is the key itself (the plus key on the keypad is "KP_Add").
+    std::string name = text.substr(from, plus == std::string::npos ? plus : plus - from);
+    if (name == "shift") name = "Shift_L";
+    if (name == "ctrl" || name == "control") name = "Control_L";
+    if (name == "alt") name = "Alt_L";
+    const KeyCode code = keyCodeOf(display, name.c_str());
+    if (!code) return {};
+    chord.push_back(code);
+    if (plus == std::string::npos) return chord;
+    from = plus + 1;
+  }
+}
+
+// Presses and lets go of each key in turn, the window given the focus before each.
+int pressKeys(Session& s, char** keys, int count) {
+  std::vector<Chord> chords;
+  for (int i = 0; i < count; ++i) {
+    chords.push_back(chordOf(s.display, keys[i]));
+    if (chords.back().empty()) {
+      std::fprintf(stderr, "xdrive: no key \"%s\"\n", keys[i]);
+      return 1;
+    }
+  }
+  for (const Chord& chord : chords) {
+    if (!s.press(chord)) return 1;
+    s.release();
+  }
+  return 0;
+}
+
+// What the window search reads of a window.
+struct Candidate {
+  Window id = 0;
+  std::string name;
+  long pid = -1;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool viewable = false;
+};
+
+std::string windowName(Display* display, Window w) {
+  static const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  static const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(display, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && type == utf8 && format == 8)
+    name.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  if (!name.empty()) return name;
+  char* plain = nullptr;
+  if (XFetchName(display, w, &plain) && plain) name = plain;
+  if (plain) XFree(plain);
+  return name;
+}
+
+long windowPid(Display* display, Window w) {
+  static const Atom netPid = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(display, w, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 1)
+    pid = long(*reinterpret_cast<const unsigned long*>(data));
+  if (data) XFree(data);
+  return pid;
+}
+
+// Every named window below w (a window manager puts the program's windows in frames of its
+// own), with its place on the screen. Windows that go meanwhile are left out.
+void namedWindows(Display* display, Window w, std::vector<Candidate>& out) {
+  Window rootWindow = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  lastXError = 0;
+  if (!XQueryTree(display, w, &rootWindow, &parent, &children, &count) || lastXError) return;
+  const std::vector<Window> below(children, children + count);
+  if (children) XFree(children);
+  for (Window child : below) {
+    Candidate c;
+    c.id = child;
+    c.name = windowName(display, child);
+    XWindowAttributes attributes;
+    lastXError = 0;
+    Window ignored = 0;
+    if (!c.name.empty() && XGetWindowAttributes(display, child, &attributes) && !lastXError &&
+        XTranslateCoordinates(display, child, rootWindow, 0, 0, &c.x, &c.y, &ignored) &&
+        !lastXError) {
+      c.pid = windowPid(display, child);
+      c.width = attributes.width;
+      c.height = attributes.height;
+      c.viewable = attributes.map_state == IsViewable;
+      out.push_back(c);
+    }
+    namedWindows(display, child, out);
+  }
+}
+
+// Whether the process has ended: it is gone, or has exited and waits to be reaped.
+bool processEnded(long pid) {
+  if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return false;
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  const char* close = read ? std::strrchr(line, ')') : nullptr;  // the name may hold spaces
+  return close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+}
+
+// Waits for a viewable window of the process (pid < 0: any) whose name starts with the title,
+// at the size when one is given (width > 0), and prints "ID X Y W H". Fails at once should the
+// process end first.
+int findWindow(Session& s, long pid, const std::string& title, int width, int height) {
+  std::vector<Candidate> windows;
+  for (;;) {
+    windows.clear();
+    namedWindows(s.display, DefaultRootWindow(s.display), windows);
+    for (const Candidate& c : windows) {
+      if (c.viewable && c.name.compare(0, title.size(), title) == 0 && (pid < 0 || c.pid == pid) &&
+          (width <= 0 || (c.width == width && c.height == height))) {
+        std::printf("0x%lx %d %d %d %d\n", c.id, c.x, c.y, c.width, c.height);
+        return 0;
+      }
+    }
+    const bool ended = pid > 0 && processEnded(pid);
+    if (ended || s.late()) {
+      if (ended)
+        std::fprintf(stderr, "xdrive: the process %ld ended before its window showed\n", pid);
+      else
+        std::fprintf(stderr, "xdrive: gave up after %.0f s looking for the window\n",
+                     deadlineSeconds);
+      std::fprintf(
+          stderr, "  wanted: \"%s...\" of process %s%s; the named windows:\n", title.c_str(),
+          pid < 0 ? "any" : std::to_string(pid).c_str(),
+          width > 0 ? (", " + std::to_string(width) + "x" + std::to_string(height)).c_str() : "");
+      for (const Candidate& c : windows)
+        std::fprintf(stderr, "  0x%lx \"%s\" process %ld, %dx%d at (%d, %d)%s\n", c.id,
+                     c.name.c_str(), c.pid, c.width, c.height, c.x, c.y,
+                     c.viewable ? "" : ", not on the screen");
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Moves the pointer to (x, y) on the screen (x < 0: leaves it) and prints where the X server
+// has it once it is there.
+int pointerTo(Session& s, int x, int y) {
+  const Window rootWindow = DefaultRootWindow(s.display);
+  for (bool moved = false;;) {
+    if (x >= 0 && !moved) {
+      XTestFakeMotionEvent(s.display, DefaultScreen(s.display), x, y, 0);
+      XSync(s.display, False);
+      moved = true;
+    }
+    Window r = 0, child = 0;
+    int px = 0, py = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(s.display, rootWindow, &r, &child, &px, &py, &wx, &wy, &mask);
+    if (x < 0 || (px == x && py == y)) {
+      std::printf("%d %d\n", px, py);
+      return 0;
+    }
+    if (s.late()) {
+      std::fprintf(stderr,
+                   "xdrive: gave up after %.0f s: the pointer is at (%d, %d), not (%d, %d)\n",
+                   deadlineSeconds, px, py, x, y);
+      return 1;
+    }
+    std::this_thread::sleep_for(pollInterval);
+  }
 }
 
 int closeWindow(Session& s) {
@@ -529,7 +890,7 @@ int moveMage(Session& s, const char* key, int x, int y, int tx, int ty) {
   };
   char what[160];
   std::snprintf(what, sizeof what, "moving the mage %s from %d,%d to %d,%d", key, x, y, tx, ty);
-  s.press(keyCodeOf(s.display, key));
+  if (!s.press({keyCodeOf(s.display, key)})) return 1;
   for (bool done = false; !done;) {
     s.observe();
     if (s.seen.state == Grab::ok && astray()) return 1;
@@ -578,7 +939,50 @@ int main(int argc, char** argv) {
   const bool xtest = XTestQueryExtension(s.display, &xtestEvent, &xtestError, &major, &minor);
 
   int status = 2;
-  if (command == "close" && argc == 3) {
+  const bool needsXtest =
+      command == "key" || command == "hold" || command == "move" || command == "pointer";
+  if (needsXtest && !xtest) {
+    std::fprintf(stderr, "xdrive: the X server has no XTEST extension\n");
+    status = 1;
+  } else if (command == "find" && (argc == 5 || argc == 6)) {
+    int width = 0, height = 0;
+    char* end = nullptr;
+    const long pid = std::strcmp(argv[3], "any") == 0 ? -1 : std::strtol(argv[3], &end, 10);
+    if ((pid < 0 || (*end == '\0' && pid > 0)) &&
+        (argc == 5 ||
+         (std::sscanf(argv[5], "%dx%d", &width, &height) == 2 && width > 0 && height > 0)))
+      status = findWindow(s, pid, argv[4], width, height);
+  } else if (command == "key" && argc >= 4) {
+    status = pressKeys(s, argv + 3, argc - 3);
+  } else if (command == "pointer" && (argc == 3 || argc == 5)) {
+    const int x = argc == 5 ? std::atoi(argv[3]) : -1, y = argc == 5 ? std::atoi(argv[4]) : -1;
+    if (argc == 3 || (x >= 0 && y >= 0)) status = pointerTo(s, x, y);
+  } else if (command == "save" && argc >= 4) {
+    std::vector<std::vector<Condition>> conditions;
+    std::string text;
+    if (argc > 4 && !parseConditions(argv, 4, argc, conditions, text)) {
+      status = 1;
+    } else {
+      if (argc == 4) conditions.assign(1, {});  // no condition: the first picture on the screen
+      int which = 0;
+      for (;;) {  // a picture, not the window being off the screen, is what is saved
+        which = waitFor(s, conditions, "waiting for " + (text.empty() ? "a picture" : text));
+        if (!which || s.seen.state == Grab::ok) break;
+        if (s.late()) {
+          std::fprintf(stderr, "xdrive: gave up after %.0f s: no picture of window %s\n",
+                       deadlineSeconds, argv[1]);
+          which = 0;
+          break;
+        }
+        std::this_thread::sleep_for(pollInterval);
+      }
+      status = 1;
+      if (which && !writePicture(s.seen.now, argv[3]))
+        std::fprintf(stderr, "xdrive: cannot write the picture to \"%s\"\n", argv[3]);
+      else if (which)
+        status = 0;
+    }
+  } else if (command == "close" && argc == 3) {
     status = closeWindow(s);
   } else if (command == "mean" && argc == 3) {
     s.observe();
@@ -590,13 +994,8 @@ int main(int argc, char** argv) {
       status = 0;
     }
   } else if (command == "move" && argc == 8) {
-    if (!xtest) {
-      std::fprintf(stderr, "xdrive: the X server has no XTEST extension\n");
-      status = 1;
-    } else {
-      status = moveMage(s, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
-                        std::atoi(argv[7]));
-    }
+    status = moveMage(s, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                      std::atoi(argv[7]));
   } else if ((command == "wait" && argc >= 4) || (command == "hold" && argc >= 5)) {
     const bool hold = command == "hold";
     const int from = hold ? 4 : 3;
@@ -605,19 +1004,17 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[i], "then") == 0) thenAt = i;
     std::vector<std::vector<Condition>> first, after;
     std::string firstText, afterText;
-    const KeyCode code = hold ? keyCodeOf(s.display, argv[3]) : 0;
+    const Chord chord = hold ? chordOf(s.display, argv[3]) : Chord{};
     if (!parseConditions(argv, from, thenAt, first, firstText) ||
         (thenAt < argc && !parseConditions(argv, thenAt + 1, argc, after, afterText))) {
       status = 1;
-    } else if (hold && (!xtest || !code)) {
-      std::fprintf(
-          stderr,
-          xtest ? "xdrive: no key \"%s\"\n" : "xdrive: the X server has no XTEST extension\n",
-          argv[3]);
+    } else if (hold && chord.empty()) {
+      std::fprintf(stderr, "xdrive: no key \"%s\"\n", argv[3]);
+      status = 1;
+    } else if (hold && !s.press(chord)) {
       status = 1;
     } else {
       const std::string key = hold ? argv[3] : "";
-      if (hold) s.press(code);
       int which = waitFor(
           s, first, hold ? "holding " + key + " until " + firstText : "waiting for " + firstText);
       s.release();
@@ -625,6 +1022,7 @@ int main(int argc, char** argv) {
         // What follows is judged against the picture at the moment the key was let go.
         s.seen.first = s.seen.now;
         s.seen.unchangedSince = Clock::now();
+        s.seen.commandStart = Clock::now();
         s.start = Clock::now();
         which = waitFor(s, after, "after letting go of " + key + ", waiting for " + afterText);
       }

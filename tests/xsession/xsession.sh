@@ -128,6 +128,28 @@ xs_wait_window() {
   return 1
 }
 
+# xs_wait_line LOG PATTERN [AFTER]: waits for a line of the log, past its first AFTER lines,
+# that matches the extended regular expression PATTERN as a whole, and prints it; false once
+# $pid has ended without printing it, or after 90 s (a busy machine may take many seconds).
+xs_wait_line() {
+  local log=$1 pattern=$2 after=${3:-0} line until=$((SECONDS + 90)) ended
+  while :; do
+    ended=
+    [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null && ended=1
+    line=$(tail -n "+$((after + 1))" "$log" 2>/dev/null | grep -m 1 -xE -- "$pattern" || true)
+    if [ -n "$line" ]; then
+      echo "$line"
+      return 0
+    fi
+    [ -z "$ended" ] && [ $SECONDS -le $until ] || return 1
+    xs_check_helpers
+    sleep 0.05
+  done
+}
+
+# xs_lines LOG: how many lines the log holds (0 when it does not exist yet).
+xs_lines() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
+
 # xs_wait_exit PID SECONDS: waits for the process to end; false if it is still running then.
 xs_wait_exit() {
   local until=$((SECONDS + $2))
