@@ -60,6 +60,7 @@ void setProgramFolder() {
 }
 
 void firstStart() {
+  dxinstallerrorhooks();
   std::atexit(dxonexit);
   std::signal(SIGABRT, abortHandler);
   std::set_terminate(dxonterminate);

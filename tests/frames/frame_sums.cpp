@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dx/shell/error.h"
+#include "dx/core/error.h"
 #include "dx/shell/testmode.h"
 #include "game/board_draw.h"
 #include "game/climb.h"

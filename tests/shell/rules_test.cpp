@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "dx/core/error.h"
 #include "dx/shell/curfile.h"
-#include "dx/shell/error.h"
 #include "dx/shell/folder.h"
 #include "dx/shell/inputrules.h"
 #include "dx/shell/keymap.h"
