@@ -18,6 +18,7 @@
 #include "dx/data/resources.h"
 #include "dx/gfx/surface.h"
 #include "dx/midi/midi.h"
+#include "dx/midi/output.h"
 #include "dx/shell/cursor.h"
 #include "dx/shell/display.h"
 #include "dx/shell/folder.h"
@@ -61,6 +62,7 @@ void setProgramFolder() {
 
 void firstStart() {
   dxinstallerrorhooks();
+  dxsetdefaultmidioutput(&dxfluidoutput);
   std::atexit(dxonexit);
   std::signal(SIGABRT, abortHandler);
   std::set_terminate(dxonterminate);
