@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "dx/core/state.h"
+#include "dx/shell/driver.h"
 #include "dx/shell/shell.h"
-#include "dx/shell/testmode.h"
 
 namespace dx {
 namespace {
 
-bool headless() {
-  if (dxintestmode()) return true;
+// Runs with no window system to show a box on (dummy or offscreen video, no display).
+bool noWindowSystem() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
     return true;
@@ -60,15 +60,18 @@ class Utf8Environment {
   bool hadall_ = false, set_ = false;
 };
 
-// The box alone: the core has written the standard-error line.
+// The box alone, as the driver in force shows it: the core has written the standard-error line.
 void showBox(const std::string& message) {
-  if (headless()) return;
-  const Utf8Environment utf8;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, dxstate.dxcaption[0] ? dxstate.dxcaption : "dx",
-                           message.c_str(), nullptr);
+  dxdriver().messagebox(dxstate.dxcaption[0] ? dxstate.dxcaption : "dx", message);
 }
 
 }  // namespace
+
+void dxsdlerrorbox(const char* caption, const std::string& message) {
+  if (noWindowSystem()) return;
+  const Utf8Environment utf8;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, message.c_str(), nullptr);
+}
 
 void dxshowerrorbox(const std::string& message) {
   dxinstallerrorhooks();

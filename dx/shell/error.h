@@ -13,6 +13,10 @@ namespace dx {
 // only the standard-error line.
 void dxshowerrorbox(const std::string& message);
 
+// SDL's error box, titled with the caption, with the error icon; nothing where no window
+// system runs (dummy or offscreen video, no display).
+void dxsdlerrorbox(const char* caption, const std::string& message);
+
 // Puts the shell's tear-down (dxterm) and error box behind the core's error hooks.
 void dxinstallerrorhooks();
 

@@ -21,6 +21,7 @@
 #include "dx/midi/output.h"
 #include "dx/shell/cursor.h"
 #include "dx/shell/display.h"
+#include "dx/shell/driver.h"
 #include "dx/shell/folder.h"
 #include "dx/shell/icon.h"
 #include "dx/shell/input.h"
@@ -28,7 +29,6 @@
 #include "dx/shell/knobs.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/signals.h"
-#include "dx/shell/testmode.h"
 #include "dx/shell/x11.h"
 #include "dx/text/text.h"
 
@@ -177,7 +177,7 @@ void forgetWindowSystem() {
 }  // namespace
 
 int dxmeasuredesktopbpp() {
-  if (const int forced = dxtestdesktopbpp()) return forced;
+  if (const int forced = dxdriver().desktopbpp()) return forced;
   if (const int knob = desktopDepthKnob()) return knob;
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
@@ -194,6 +194,7 @@ bool dxinit(const char* caption, int width, int height, int bpp, bool fullscreen
     firstStart();
   }
   dxtestfromenvironment();
+  dxchoosedriver();
   startVideo();
   dxstate.dxdesktopbpp = dxmeasuredesktopbpp();
 
@@ -341,7 +342,7 @@ void dxwindowchanged() {
   p.repaint = true;
   // A pointer at rest stays where it is on the screen while the window moves or grows under it,
   // and no event says so: read it again where the server knows it, else place it anew.
-  if (!p.pointerinwindow || dxintestmode()) return;
+  if (!p.pointerinwindow || !dxdriver().readsrestingpointer()) return;
   int x = p.pointerwindowx, y = p.pointerwindowy;
   dxxpointer(p.window, x, y);
   p.pointer = fromWindow(x, y);
@@ -418,7 +419,7 @@ void dxhandleevent(const ShellEvent& event) {
       if (dxbackbuffer && (p.renderer || p.windowsurface)) {
         p.repaint = true;
         dxpresent();
-        dxpacer.nextdue = 0;
+        dxpacerdropschedule();
       }
       break;
   }
@@ -427,7 +428,7 @@ void dxhandleevent(const ShellEvent& event) {
 namespace {
 
 void translate(const SDL_Event& e) {
-  const bool scripted = dxintestmode();  // a test's input comes only from its script
+  const bool scripted = !dxdriver().takeswindowinput();  // a script's input is all there is
   ShellEvent out{ShellEventKind::pointer};
   switch (e.type) {
     case SDL_QUIT:
@@ -536,7 +537,7 @@ void translate(const SDL_Event& e) {
 void readEvents() {
   const uint32_t deadline = dxtimems() + 100;
   if (dxquitsignalled()) dxstate.dxquit = true;  // SIGINT or SIGTERM: as a close request
-  if (dxintestmode()) dxtestdeliver();
+  dxdriver().deliverevents();
   if (!dxplatform.videoup) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -547,24 +548,12 @@ void readEvents() {
 }
 
 void waitWhileMinimised() {
-  if (dxintestmode()) {
-    if (!dxtestwaitminimised()) dxplatform.minimised = false;  // nothing left to restore it
-    return;
-  }
-  // A signal does not end SDL's wait: a quit signal is looked for a few times a second.
-  while (SDL_WaitEventTimeout(nullptr, 250) == 0)
-    if (dxquitsignalled()) return;
+  if (!dxdriver().waitwhileminimised()) dxplatform.minimised = false;  // nothing will restore it
 }
 
 }  // namespace
 
-bool dxwaitforevents(uint32_t ms) {
-  if (dxintestmode() || !dxplatform.videoup) {
-    dxclocksource().sleepfor(ms);
-    return true;  // a script's events are delivered by the pump
-  }
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
-}
+bool dxwaitforevents(uint32_t ms) { return dxdriver().waitforevents(ms); }
 
 void dxpump() {
   bool suspended = false;
