@@ -247,12 +247,6 @@ void dxpresent() {
   dxdriver().presented(p.frame.data(), dxbackbuffer->width, dxbackbuffer->height);
 }
 
-void dxmakebackbuffer() {
-  if (dxbackbuffer) dxdeletepicture(dxbackbuffer);
-  dxbackbuffer = dxnewpicture(dxstate.dxwidth, dxstate.dxheight, dxstate.dxbpp / 8);
-  dxpalettedirty = true;
-}
-
 namespace {
 
 // After a reset: the renderer anew after a device reset (a window at scale 1 takes its own

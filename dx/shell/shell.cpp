@@ -26,6 +26,7 @@
 #include "dx/shell/icon.h"
 #include "dx/shell/input.h"
 #include "dx/shell/keymap.h"
+#include "dx/shell/keys.h"
 #include "dx/shell/knobs.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/signals.h"
@@ -366,7 +367,8 @@ void dxhandleevent(const ShellEvent& event) {
       p.keys.push(code, down);
       p.keys.count = p.keys.count < KeyBuffer::capacity ? p.keys.count : KeyBuffer::capacity;
       // Alt+F4 closes the window even where no window manager does it.
-      if (down && code == 0x3E && (p.devicekeys[0x38] || p.devicekeys[0xB8])) dxstate.dxquit = true;
+      if (down && code == key::f4 && (p.devicekeys[key::leftAlt] || p.devicekeys[key::rightAlt]))
+        dxstate.dxquit = true;
       break;
     }
     case ShellEventKind::pointer:

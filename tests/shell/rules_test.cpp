@@ -14,6 +14,7 @@
 #include "dx/shell/folder.h"
 #include "dx/shell/inputrules.h"
 #include "dx/shell/keymap.h"
+#include "dx/shell/keys.h"
 #include "dx/shell/knobs.h"
 #include "dx/shell/pacing.h"
 #include "dx/shell/pixels.h"
@@ -302,6 +303,29 @@ TEST(KeyTable, VirtualKeys) {
       {0x0C, 0},    {0x29, 0},    {0x00, 0},    {0xFF, 0},    {256, 0},     {-1, 0},
   };
   for (const auto& [scan, vk] : cases) EXPECT_EQ(dxscantovk(scan), vk) << std::hex << scan;
+}
+
+TEST(KeyTable, NamedKeysAreTheCodesOfTheirPhysicalKeys) {
+  // clang-format off
+  const std::pair<int, SDL_Scancode> cases[] = {
+      {key::escape, SDL_SCANCODE_ESCAPE},   {key::backspace, SDL_SCANCODE_BACKSPACE},
+      {key::y, SDL_SCANCODE_Y},             {key::u, SDL_SCANCODE_U},
+      {key::returnKey, SDL_SCANCODE_RETURN}, {key::leftShift, SDL_SCANCODE_LSHIFT},
+      {key::rightShift, SDL_SCANCODE_RSHIFT}, {key::leftAlt, SDL_SCANCODE_LALT},
+      {key::space, SDL_SCANCODE_SPACE},     {key::f2, SDL_SCANCODE_F2},
+      {key::f3, SDL_SCANCODE_F3},           {key::f4, SDL_SCANCODE_F4},
+      {key::f8, SDL_SCANCODE_F8},           {key::pad8, SDL_SCANCODE_KP_8},
+      {key::pad4, SDL_SCANCODE_KP_4},       {key::pad6, SDL_SCANCODE_KP_6},
+      {key::pad2, SDL_SCANCODE_KP_2},       {key::padEnter, SDL_SCANCODE_KP_ENTER},
+      {key::rightAlt, SDL_SCANCODE_RALT},   {key::up, SDL_SCANCODE_UP},
+      {key::left, SDL_SCANCODE_LEFT},       {key::right, SDL_SCANCODE_RIGHT},
+      {key::down, SDL_SCANCODE_DOWN},
+  };
+  // clang-format on
+  for (const auto& [code, sdl] : cases) {
+    EXPECT_EQ(dxsdltoscan(sdl), code) << static_cast<int>(sdl);
+    EXPECT_EQ(dxscantosdl(code), sdl) << std::hex << code;
+  }
 }
 
 // ---- picture placement ----
