@@ -14,6 +14,7 @@
 #include "dx/shell/error.h"
 #include "dx/shell/icon.h"
 #include "dx/shell/input.h"
+#include "dx/shell/keys.h"
 #include "dx/shell/shell.h"
 #include "dx/shell/testmode.h"
 #include "dx/text/text.h"

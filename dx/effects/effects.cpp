@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "dx/effects/fill.h"
-#include "dx/effects/pixelops.h"
 #include "dx/gfx/surface.h"
+#include "dx/simd/pixelops.h"
 
 namespace dx {
 namespace {

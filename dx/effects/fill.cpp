@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dx/effects/pixelops.h"
 #include "dx/gfx/surface.h"
+#include "dx/simd/pixelops.h"
 
 namespace dx {
 namespace {

@@ -6,7 +6,7 @@
 // the loops of dx/simd take the cases they can first; these serve the rest and DX_SIMD=off.
 #include <cstring>
 
-#include "dx/effects/pixelops.h"
+#include "dx/simd/pixelops.h"
 #include "dx/simd/simd.h"
 
 namespace dx::pixelops {

@@ -2,8 +2,8 @@
 // (layout, weights, screen-door mask) that the fast loops use too.
 #include <cstring>
 
-#include "dx/effects/pixelops.h"
 #include "dx/gfx/surface.h"
+#include "dx/simd/pixelops.h"
 
 namespace dx::pixelops {
 namespace {

@@ -2,10 +2,10 @@
 // colours and converted to the display format, with an ordered dither at 16 and 8 bits.
 #include <cstring>
 
+#include "dx/core/error.h"
 #include "dx/data/data.h"
 #include "dx/gfx/dib.h"
 #include "dx/gfx/surface.h"
-#include "dx/shell/error.h"
 
 namespace dx {
 

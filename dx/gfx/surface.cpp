@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <new>
 
+#include "dx/core/error.h"
 #include "dx/gfx/blitloops.h"
-#include "dx/shell/error.h"
 
 namespace dx {
 

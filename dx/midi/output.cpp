@@ -29,6 +29,17 @@ class RealMidiClock final : public MidiClock {
 RealMidiClock realClock;
 MidiClock* currentClock = &realClock;
 MidiOutput* currentOutput = nullptr;
+MidiOutput& (*defaultOutput)() = nullptr;
+
+// Where no synthesizer was installed: an output that never opens, so the music stays silent.
+class SilentMidiOutput final : public MidiOutput {
+ public:
+  bool open(MidiLongDone) override { return false; }
+  void shortmsg(uint32_t) override {}
+  void longmsg(MidiLongHeader*) override {}
+  void reset() override {}
+  void close() override {}
+};
 
 uint64_t monotonicNs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -38,7 +49,13 @@ uint64_t monotonicNs() {
 
 }  // namespace
 
-MidiOutput& dxmidioutput() { return currentOutput ? *currentOutput : dxfluidoutput(); }
+MidiOutput& dxmidioutput() {
+  if (currentOutput) return *currentOutput;
+  if (defaultOutput) return defaultOutput();
+  static SilentMidiOutput silent;
+  return silent;
+}
+void dxsetdefaultmidioutput(MidiOutput& (*output)()) { defaultOutput = output; }
 void dxsetmidioutput(MidiOutput* output) { currentOutput = output; }
 void dxmidiprepare() { dxmidioutput().prepare(); }
 

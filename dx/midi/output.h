@@ -48,10 +48,13 @@ MidiOutput& dxfluidoutput();
 void dxfluidprepare();
 // A synthesizer output of its own, as dxfluidoutput() is at the start of a run (tests).
 std::unique_ptr<MidiOutput> dxnewfluidoutput();
-// The output the sequencer uses: the synthesizer unless another was installed. Install only
-// while no music plays; null restores the synthesizer. Not owned.
+// The output the sequencer uses: the default output unless another was installed. Install
+// only while no music plays; null restores the default. Not owned.
 MidiOutput& dxmidioutput();
 void dxsetmidioutput(MidiOutput* output);
+// The default output: the synthesizer (dxinit installs dxfluidoutput); before one is
+// installed, an output that never opens.
+void dxsetdefaultmidioutput(MidiOutput& (*output)());
 // Lets the output in use get ready in the background (the synthesizer loads its SoundFont) while
 // the program starts; the first dxmidiplay then starts at once.
 void dxmidiprepare();

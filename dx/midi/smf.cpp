@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "dx/core/error.h"
 #include "dx/core/state.h"
 #include "dx/data/data.h"
 #include "dx/midi/midi.h"
-#include "dx/shell/error.h"
 
 namespace dx {
 

@@ -9,11 +9,11 @@
 
 #include "dx/gfx/surface.h"
 #include "dx/shell/cursor.h"
+#include "dx/shell/driver.h"
 #include "dx/shell/pixels.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/presentrows.h"
 #include "dx/shell/shell.h"
-#include "dx/shell/testmode.h"
 #include "dx/shell/x11.h"
 
 namespace dx {
@@ -64,7 +64,7 @@ bool makeRenderer() {
   ShellPlatform& p = dxplatform;
   p.softwarerenderer = wantsSoftwareRenderer();
   p.repaint = true;
-  if (dxtestrefusesdisplay()) return false;
+  if (dxdriver().refusesdisplay()) return false;
   if (p.softwarerenderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     p.windowsurface = usableWindowSurface();
@@ -232,7 +232,7 @@ void dxpresent() {
   static std::vector<uint8_t> changed;
   static std::vector<RowRun> runs;
   const bool any = convertChangedRows(resend, changed);
-  if (any && (!dxintestmode() || dxtestrendering())) {
+  if (any && dxdriver().sendsframes()) {
     dxchangedruns(changed.data(), dxbackbuffer->height, maxRowRuns, runs);
     if (p.windowsurface) {
       // The window changed under its surface (a size the picture does not fill): the display
@@ -243,15 +243,8 @@ void dxpresent() {
     }
   }
   dxclocksource().presented();
-  dxpacer.lastpresent = dxtimems();
-  dxpacer.framecounter += 1;
-  if (dxintestmode()) dxtestframe(p.frame.data(), dxbackbuffer->width, dxbackbuffer->height);
-}
-
-void dxmakebackbuffer() {
-  if (dxbackbuffer) dxdeletepicture(dxbackbuffer);
-  dxbackbuffer = dxnewpicture(dxstate.dxwidth, dxstate.dxheight, dxstate.dxbpp / 8);
-  dxpalettedirty = true;
+  dxpacerpresented(dxtimems());
+  dxdriver().presented(p.frame.data(), dxbackbuffer->width, dxbackbuffer->height);
 }
 
 namespace {
@@ -267,7 +260,7 @@ bool remakeDisplay(bool device) {
   }
   if (p.texture) SDL_DestroyTexture(p.texture);
   p.texture = nullptr;
-  if (dxtestrefusesdisplay()) return false;
+  if (dxdriver().refusesdisplay()) return false;
   p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 dxstate.dxwidth, dxstate.dxheight);
   return p.texture != nullptr;

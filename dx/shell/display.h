@@ -27,8 +27,6 @@ void dxreadformat();
 void dxsavesyscolors();
 void dxrestoresyscolors();
 
-// Recreates the back buffer at the current size and depth (contents start black).
-void dxmakebackbuffer();
 // Brings the renderer and its texture back after the platform reset them; the back buffer
 // lives in system memory and keeps its pixels.
 void dxrestore();

@@ -33,3 +33,24 @@ TickAction dxtickdecide(PacerState& pacer, int rate, uint32_t nowus, uint32_t no
 }
 
 }  // namespace dx
+
+// The pacer's own state: the one the shell paces by.
+namespace dx {
+namespace {
+PacerState pacer;
+}  // namespace
+
+const PacerState& dxpacer = pacer;
+
+TickAction dxpacertick(int rate, uint32_t nowus, uint32_t nowms) {
+  return dxtickdecide(pacer, rate, nowus, nowms);
+}
+void dxpacerskipped() { pacer.tickmark = pacer.framecounter; }
+void dxpacerpresented(uint32_t nowms) {
+  pacer.lastpresent = nowms;
+  pacer.framecounter += 1;
+}
+void dxpacerdropschedule() { pacer.nextdue = 0; }
+void dxpacerreset() { pacer = PacerState{}; }
+
+}  // namespace dx

@@ -17,6 +17,10 @@ enum class TickAction {
 // One dxtick(rate) decision for rate > 0 at microsecond time nowus and millisecond time nowms;
 // updates the schedule in pacer as dxtick does.
 TickAction dxtickdecide(PacerState& pacer, int rate, uint32_t nowus, uint32_t nowms);
+// The same decision on the pacer's own state (dxtick).
+TickAction dxpacertick(int rate, uint32_t nowus, uint32_t nowms);
+// A step was skipped: the next dxtick expects the frame counter as it is now.
+void dxpacerskipped();
 
 // Signed distance from now to a due time on a wrapping 32-bit clock (positive = not yet due).
 inline int32_t dxuntil(uint32_t due, uint32_t now) { return static_cast<int32_t>(due - now); }

@@ -17,7 +17,8 @@ namespace dx {
 
 struct DxCursor;
 
-struct ShellPlatform {
+// The window system's objects: the window, the way to the screen, and what SDL reported of them.
+struct SdlHandles {
   bool videoup = false;  // SDL's video subsystem started by dxinit
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -32,7 +33,11 @@ struct ShellPlatform {
   // The window's size in pixels as the X server has it (0: not on X11, ask SDL), kept up to
   // date at the window's size and move events and after a mode switch.
   int xwidth = 0, xheight = 0;
+  bool softwarerenderer = false;  // a window at scale 1: its surface, or SDL's software renderer
+};
 
+// The input as the events left it, whichever driver delivered them.
+struct InputState {
   bool focus = false;      // the window is in front
   bool minimised = false;  // minimised or hidden: the pump waits
 
@@ -47,20 +52,27 @@ struct ShellPlatform {
 
   KeyBuffer keys;
   uint8_t devicekeys[256] = {};  // the keyboard device's whole state
+};
 
+// What the present keeps between frames.
+struct PresentCache {
   std::vector<uint32_t> frame;  // the last presented frame, XRGB8888
   // The back buffer as it was at the last present, at its own depth: a row equal to its copy
   // here (with the same palette at 8 bits) is neither converted nor sent again.
   std::vector<uint8_t> shown;
   uint32_t shownpalette[256] = {};
-  bool softwarerenderer = false;  // a window at scale 1: its surface, or SDL's software renderer
   bool repaint = true;  // the next present must reach the screen even if the picture is the same
   uint32_t xrgbpalette[256] = {};
+};
 
-  // What the cursor rule last put on the screen (for tests): the cursor, or none.
+// What the cursor rule last put on the screen (tests read it): the cursor, or none.
+struct CursorRecord {
   DxCursor* appliedcursor = nullptr;
   bool cursorvisible = true;
 };
+
+// The shell's state behind the public headers, one part for each concern.
+struct ShellPlatform : SdlHandles, InputState, PresentCache, CursorRecord {};
 extern ShellPlatform dxplatform;
 
 // Events as the shell understands them, from SDL or from a test script.
@@ -99,21 +111,15 @@ void dxapplycursor(DxCursor* cursor);  // none hides it
 void dxapplysystemarrow();
 void dxreleasecursors();  // SDL cursors go with the video subsystem
 
-// Test mode plumbing (testmode.cpp).
-void dxtestdeliver();         // delivers the script's due events
-bool dxtestwaitminimised();   // advances to the next scripted event; false: none left
-bool dxtestrendering();       // test mode draws through SDL too
-bool dxtestrefusesdisplay();  // this way to the screen is to be refused
-void dxtestframe(const uint32_t* xrgb, int width, int height);
-int dxtestdesktopbpp();        // 0: no override
-void dxtestfromenvironment();  // DX_TESTSCRIPT
+// DX_TESTSCRIPT: test mode with the script of that file (testmode.cpp).
+void dxtestfromenvironment();
 
 // Joysticks plugged in or out while the library runs (input.cpp).
 void dxjoystickadded(int deviceIndex);
 void dxjoystickremoved(int instance);
 
 // Lets up to ms milliseconds pass without using the processor, ending early when the window
-// system has an event (left queued for the pump); the test clock simply advances (shell.cpp).
+// system has an event (left queued for the pump); the test clock simply advances (the driver).
 // False when the time passed with nothing to pump (SDL has already read the window system).
 bool dxwaitforevents(uint32_t ms);
 

@@ -18,16 +18,18 @@
 #include "dx/data/resources.h"
 #include "dx/gfx/surface.h"
 #include "dx/midi/midi.h"
+#include "dx/midi/output.h"
 #include "dx/shell/cursor.h"
 #include "dx/shell/display.h"
+#include "dx/shell/driver.h"
 #include "dx/shell/folder.h"
 #include "dx/shell/icon.h"
 #include "dx/shell/input.h"
 #include "dx/shell/keymap.h"
+#include "dx/shell/keys.h"
 #include "dx/shell/knobs.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/signals.h"
-#include "dx/shell/testmode.h"
 #include "dx/shell/x11.h"
 #include "dx/text/text.h"
 
@@ -60,6 +62,8 @@ void setProgramFolder() {
 }
 
 void firstStart() {
+  dxinstallerrorhooks();
+  dxsetdefaultmidioutput(&dxfluidoutput);
   std::atexit(dxonexit);
   std::signal(SIGABRT, abortHandler);
   std::set_terminate(dxonterminate);
@@ -174,7 +178,7 @@ void forgetWindowSystem() {
 }  // namespace
 
 int dxmeasuredesktopbpp() {
-  if (const int forced = dxtestdesktopbpp()) return forced;
+  if (const int forced = dxdriver().desktopbpp()) return forced;
   if (const int knob = desktopDepthKnob()) return knob;
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
@@ -191,6 +195,7 @@ bool dxinit(const char* caption, int width, int height, int bpp, bool fullscreen
     firstStart();
   }
   dxtestfromenvironment();
+  dxchoosedriver();
   startVideo();
   dxstate.dxdesktopbpp = dxmeasuredesktopbpp();
 
@@ -337,7 +342,7 @@ void dxwindowchanged() {
   p.repaint = true;
   // A pointer at rest stays where it is on the screen while the window moves or grows under it,
   // and no event says so: read it again where the server knows it, else place it anew.
-  if (!p.pointerinwindow || dxintestmode()) return;
+  if (!p.pointerinwindow || !dxdriver().readsrestingpointer()) return;
   int x = p.pointerwindowx, y = p.pointerwindowy;
   dxxpointer(p.window, x, y);
   p.pointer = fromWindow(x, y);
@@ -361,7 +366,8 @@ void dxhandleevent(const ShellEvent& event) {
       p.keys.push(code, down);
       p.keys.count = p.keys.count < KeyBuffer::capacity ? p.keys.count : KeyBuffer::capacity;
       // Alt+F4 closes the window even where no window manager does it.
-      if (down && code == 0x3E && (p.devicekeys[0x38] || p.devicekeys[0xB8])) dxstate.dxquit = true;
+      if (down && code == key::f4 && (p.devicekeys[key::leftAlt] || p.devicekeys[key::rightAlt]))
+        dxstate.dxquit = true;
       break;
     }
     case ShellEventKind::pointer:
@@ -414,7 +420,7 @@ void dxhandleevent(const ShellEvent& event) {
       if (dxbackbuffer && (p.renderer || p.windowsurface)) {
         p.repaint = true;
         dxpresent();
-        dxpacer.nextdue = 0;
+        dxpacerdropschedule();
       }
       break;
   }
@@ -423,7 +429,7 @@ void dxhandleevent(const ShellEvent& event) {
 namespace {
 
 void translate(const SDL_Event& e) {
-  const bool scripted = dxintestmode();  // a test's input comes only from its script
+  const bool scripted = !dxdriver().takeswindowinput();  // a script's input is all there is
   ShellEvent out{ShellEventKind::pointer};
   switch (e.type) {
     case SDL_QUIT:
@@ -532,7 +538,7 @@ void translate(const SDL_Event& e) {
 void readEvents() {
   const uint32_t deadline = dxtimems() + 100;
   if (dxquitsignalled()) dxstate.dxquit = true;  // SIGINT or SIGTERM: as a close request
-  if (dxintestmode()) dxtestdeliver();
+  dxdriver().deliverevents();
   if (!dxplatform.videoup) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -543,24 +549,12 @@ void readEvents() {
 }
 
 void waitWhileMinimised() {
-  if (dxintestmode()) {
-    if (!dxtestwaitminimised()) dxplatform.minimised = false;  // nothing left to restore it
-    return;
-  }
-  // A signal does not end SDL's wait: a quit signal is looked for a few times a second.
-  while (SDL_WaitEventTimeout(nullptr, 250) == 0)
-    if (dxquitsignalled()) return;
+  if (!dxdriver().waitwhileminimised()) dxplatform.minimised = false;  // nothing will restore it
 }
 
 }  // namespace
 
-bool dxwaitforevents(uint32_t ms) {
-  if (dxintestmode() || !dxplatform.videoup) {
-    dxclocksource().sleepfor(ms);
-    return true;  // a script's events are delivered by the pump
-  }
-  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
-}
+bool dxwaitforevents(uint32_t ms) { return dxdriver().waitforevents(ms); }
 
 void dxpump() {
   bool suspended = false;

@@ -46,7 +46,14 @@ struct PacerState {
   int framecounter = 0;      // presents so far
   uint32_t lastpresent = 0;  // millisecond clock at the end of the last present
 };
-extern PacerState dxpacer;
+// Owned by the pacer (pacing.cpp) and changed through its functions only.
+extern const PacerState& dxpacer;
+// A frame was presented; the millisecond clock read at its end.
+void dxpacerpresented(uint32_t nowms);
+// Drops the schedule: a wait never counts as lateness, a repaint ends a wait for the due time.
+void dxpacerdropschedule();
+// Everything anew, as at program start (test mode).
+void dxpacerreset();
 
 // Switches between desktop full screen and a window; the back buffer and every picture keep
 // their pixels. True when the mode is (now) the requested one; the current mode: true at once.

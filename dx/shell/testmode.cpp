@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dx/core/state.h"
+#include "dx/shell/driver.h"
 #include "dx/shell/error.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/shell.h"
@@ -118,7 +119,7 @@ void dxtestmode(const TestModeOptions& options) {
   test.script.clear();
   test.next = 0;
   test.hook = nullptr;
-  dxpacer = PacerState{};
+  dxpacerreset();
   dxclearending();
 }
 
@@ -130,6 +131,7 @@ void dxtestmodeoff() {
   test.hook = nullptr;
   dxsetclocksource(nullptr);
   dxclockinit();
+  dxchoosedriver();  // the headless driver has ended
 }
 
 bool dxintestmode() { return test.on; }
@@ -148,39 +150,63 @@ void dxtestscript(std::vector<ScriptEvent> events) {
 void dxtestpush(const ScriptEvent& event) { test.script.push_back(event); }
 bool dxtestscriptdone() { return test.next >= test.script.size(); }
 
-void dxtestdeliver() {
-  const uint32_t now = dxtestnow();
-  while (test.next < test.script.size() && test.script[test.next].at <= now) {
-    const ScriptEvent e = test.script[test.next++];
-    dxhandleevent(toShell(e));
-    if (dxstate.dxquit) break;
+namespace {
+
+// The headless driver: the script is the only input, time is the virtual clock's, every
+// presented frame goes to the observer, and nothing is shown in a box.
+class HeadlessDriver final : public ShellDriver {
+ public:
+  bool takeswindowinput() const override { return false; }
+
+  void deliverevents() override {
+    const uint32_t now = dxtestnow();
+    while (test.next < test.script.size() && test.script[test.next].at <= now) {
+      const ScriptEvent e = test.script[test.next++];
+      dxhandleevent(toShell(e));
+      if (dxstate.dxquit) break;
+    }
   }
-}
 
-bool dxtestwaitminimised() {
-  if (test.next >= test.script.size()) return false;
-  const uint32_t now = dxtestnow(), at = test.script[test.next].at;
-  if (at > now) test.clock.advance(uint64_t{at - now} * 1000000u);
-  return true;
-}
+  bool waitforevents(uint32_t ms) override {
+    dxclocksource().sleepfor(ms);
+    return true;  // a script's events are delivered by the pump
+  }
 
-bool dxtestrendering() { return test.options.render; }
+  // Advances to the next scripted event; none left: nothing will restore the window.
+  bool waitwhileminimised() override {
+    if (test.next >= test.script.size()) return false;
+    const uint32_t now = dxtestnow(), at = test.script[test.next].at;
+    if (at > now) test.clock.advance(uint64_t{at - now} * 1000000u);
+    return true;
+  }
+
+  int desktopbpp() override { return test.on ? test.options.desktopbpp : 0; }
+  bool readsrestingpointer() const override { return false; }
+
+  bool refusesdisplay() override {
+    if (!test.on || test.refusals == 0) return false;
+    if (test.refusals > 0) --test.refusals;
+    return true;
+  }
+
+  bool sendsframes() const override { return test.options.render; }
+  void presented(const uint32_t* xrgb, int width, int height) override {
+    if (test.hook) test.hook(xrgb, width, height);
+  }
+
+  void messagebox(const char*, const std::string&) override {}
+};
+
+HeadlessDriver headless;
+
+}  // namespace
+
+ShellDriver& dxheadlessdriver() { return headless; }
 
 void dxtestrefusedisplay(int attempts) { test.refusals = attempts; }
 
-bool dxtestrefusesdisplay() {
-  if (!test.on || test.refusals == 0) return false;
-  if (test.refusals > 0) --test.refusals;
-  return true;
-}
-int dxtestdesktopbpp() { return test.on ? test.options.desktopbpp : 0; }
-
 void dxtestonpresent(std::function<void(const uint32_t*, int, int)> hook) {
   test.hook = std::move(hook);
-}
-
-void dxtestframe(const uint32_t* xrgb, int width, int height) {
-  if (test.hook) test.hook(xrgb, width, height);
 }
 
 const std::vector<uint32_t>& dxlastframe() { return dxplatform.frame; }

@@ -7,8 +7,6 @@
 
 namespace dx {
 
-PacerState dxpacer;
-
 namespace {
 
 struct MicrosecondClock {
@@ -40,7 +38,7 @@ uint32_t dxclock() {
 bool dxtick(int rate) {
   if (rate <= 0) return true;
   const uint32_t now = dxclock();
-  switch (dxtickdecide(dxpacer, rate, now, dxtimems())) {
+  switch (dxpacertick(rate, now, dxtimems())) {
     case TickAction::draw:
       return true;
     case TickAction::waitthendraw:
@@ -63,7 +61,7 @@ bool dxtick(int rate) {
       return true;
     case TickAction::skip:
       dxpump();
-      dxpacer.tickmark = dxpacer.framecounter;
+      dxpacerskipped();
       return false;
   }
   return true;
@@ -86,7 +84,7 @@ void dxwait(int ms) {
     if (left <= 0 || dxstate.dxquit) break;
     if (const uint32_t slices = dxwaitslices(left, sliceMs)) dxwaitforevents(slices * sliceMs);
   }
-  dxpacer.nextdue = 0;  // a wait never counts as lateness
+  dxpacerdropschedule();  // a wait never counts as lateness
 }
 
 }  // namespace dx

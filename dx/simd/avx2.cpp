@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dx/effects/pixelops.h"
+#include "dx/simd/pixelops.h"
 
 // Everything below, and only that, is built for AVX2: the shared headers above keep their
 // plain build, so no inline function of theirs is ever taken in an AVX2 form elsewhere.

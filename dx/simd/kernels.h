@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dx/effects/pixelops.h"
+#include "dx/simd/pixelops.h"
 #include "dx/simd/simd.h"
 
 namespace {

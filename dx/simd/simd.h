@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "dx/core/state.h"
-#include "dx/effects/pixelops.h"
+#include "dx/simd/pixelops.h"
 
 namespace dx::simd {
 

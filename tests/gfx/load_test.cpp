@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bmpfiles.h"
+#include "dx/core/error.h"
 #include "dx/data/data.h"
 #include "dx/gfx/surface.h"
 #include "dx/gfx/testsupport.h"
-#include "dx/shell/error.h"
 
 namespace dx {
 namespace {

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   const char* loop = argc == 4 ? argv[2] : nullptr;
   double limit = argc == 4 ? std::atof(argv[3]) : 600.0;
   auto start = std::chrono::steady_clock::now();
+  dx::dxsetdefaultmidioutput(&dx::dxfluidoutput);  // dxinit's choice, without a window
   dx::dxmidiprepare();  // as the game does: the synthesizer is made on its own thread and taken
   auto played = std::chrono::steady_clock::now();
   dx::dxmidiplay(argv[1], loop);

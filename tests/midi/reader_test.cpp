@@ -7,10 +7,10 @@
 #include <fstream>
 #include <memory>
 
+#include "dx/core/error.h"
 #include "dx/core/state.h"
 #include "dx/data/data.h"
 #include "dx/midi/midi.h"
-#include "dx/shell/error.h"
 #include "smf_writer.h"
 
 using namespace dx;

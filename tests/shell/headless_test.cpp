@@ -180,7 +180,7 @@ TEST_F(Shell, PacerAcrossTheWrapOfTheMicrosecondClock) {
   const uint32_t now = dxclock();
   clock().advanceus(uint64_t{0xFFFFFFFFu - now} - 30000);
   dxclock();
-  dxpacer.nextdue = 0;
+  dxpacerdropschedule();
   const uint64_t before = clock().nanoseconds();
   const LoopRecord r = runLoop(12, 5000);
   for (bool b : r.results) ASSERT_TRUE(b);
@@ -200,7 +200,7 @@ TEST_F(Shell, PacerARepaintWhileWaitingEndsTheWaitAtAnyClockValue) {
     if (watching) repaintedAt = dxclock();
   });
   auto waitWithRepaint = [&](uint32_t startTotal) {
-    dxpacer.nextdue = 0;
+    dxpacerdropschedule();
     clock().advanceus(static_cast<uint32_t>(startTotal - dxclock()));
     EXPECT_TRUE(dxtick(60));
     dxpoll();

@@ -1,11 +1,10 @@
-// The window icon's pixels and the mouse mapping at whole scales 1 to 3 and with bars.
+// The window icon's pixels, from either order of rows; damaged or other forms refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "dx/shell/icon.h"
-#include "dx/shell/viewport.h"
 
 using namespace dx;
 
@@ -50,35 +49,6 @@ TEST(WindowIcon, DamagedOrOtherFormsAreRefused) {
   const uint32_t side = 100000;
   std::memcpy(&huge[4], &side, 4);
   EXPECT_FALSE(dxreadiconpixels(huge.data(), huge.size(), icon));
-}
-
-TEST(Viewport, MouseMapsToTheSamePixelAtScalesOneToThreeAndWithBars) {
-  struct Output {
-    int w, h, left, top, scale;
-  };
-  const Output outputs[] = {
-      {640, 480, 0, 0, 1},      {1280, 960, 0, 0, 2},    {1920, 1440, 0, 0, 3},
-      {1920, 1080, 320, 60, 2}, {2560, 1440, 320, 0, 3}, {1000, 480, 180, 0, 1},
-  };
-  for (const Output& o : outputs) {
-    const Viewport v = dxfitviewport(o.w, o.h, 640, 480);
-    ASSERT_EQ(v.w, 640 * o.scale) << o.w << "x" << o.h;
-    for (const auto& [bx, by] : {std::pair{0, 0}, {639, 479}, {320, 240}, {5, 470}}) {
-      for (int within = 0; within < o.scale; ++within) {
-        const BufferPoint p =
-            dxtobuffer(v, o.left + bx * o.scale + within, o.top + by * o.scale + within, 640, 480);
-        EXPECT_TRUE(p.inside);
-        EXPECT_EQ(p.x, bx) << o.w << "x" << o.h << " scale " << o.scale;
-        EXPECT_EQ(p.y, by) << o.w << "x" << o.h << " scale " << o.scale;
-      }
-    }
-    if (o.left > 0) {
-      EXPECT_FALSE(dxtobuffer(v, o.left - 1, o.top, 640, 480).inside);
-    }
-    if (o.top > 0) {
-      EXPECT_FALSE(dxtobuffer(v, o.left, o.top - 1, 640, 480).inside);
-    }
-  }
 }
 
 }  // namespace
