@@ -24,27 +24,13 @@
 #include "game/rules/floor_text.h"
 #include "game/title.h"
 #include "game/towermap.h"
+#include "tools/picgen/showcase_floor.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every kind of cell, and the mage beside the crystal: one press of Right starts the ending.
-const char* const showcaseFloor =
-    "WWWWWWWWWWWWWWWWWWWW\n"
-    "W..................W\n"
-    "W..I...F....O...F..W\n"
-    "W..................W\n"
-    "W..^..v..<..>......W\n"
-    "W..................W\n"
-    "W..WWW...MC....G...W\n"
-    "W..................W\n"
-    "W..F..I.....A......W\n"
-    "W..................W\n"
-    "W.....WWWW.....F...W\n"
-    "W..O...............W\n"
-    "W...........I......W\n"
-    "WWWWWWWWWWWWWWWWWWWW\n";
+using picgen::showcaseFloor;
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kReturnKey = 0x1C, kRightKey = 0xCD;
