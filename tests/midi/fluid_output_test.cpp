@@ -263,7 +263,7 @@ TEST_F(FluidOutputTest, AfterOneFailureTheMusicStaysOffWithoutLoadingAgain) {
     SCOPED_TRACE(c.name);
     const std::string path = sandbox.path("music.sf2");
     std::vector<uint8_t> bytes = sf2::soundFont({4, 4410});
-    if (!c.soundFontGood) bytes.resize(bytes.size() - 100);
+    if (!c.soundFontGood) bytes.erase(bytes.end() - 100, bytes.end());  // cut short: damaged
     sf2::write(path, bytes);
     setenv("VARDELIN_SOUNDFONT", path.c_str(), 1);
     setenv("SDL_AUDIODRIVER", c.audioDriver, 1);
