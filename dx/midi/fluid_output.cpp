@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -353,6 +354,8 @@ struct Preparation {
   std::condition_variable finished;
   bool done = false, abandoned = false;
   std::string trying;  // the SoundFont being loaded
+  // VARDELIN_SOUNDFONT as typed (empty: not set) and the path it names.
+  std::string chosenTyped, chosenPath;
   Synth made;
 };
 
@@ -400,12 +403,12 @@ Synth makeSynth(Preparation& progress) {
     // FluidSynth would print its own complaints; we say why in one line of our own.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       fluid_set_log_function(level, nullptr, nullptr);
-    if (const char* chosen = std::getenv("VARDELIN_SOUNDFONT"); chosen && *chosen) {
+    if (const std::string& chosen = progress.chosenTyped; !chosen.empty()) {
       trying(chosen);
-      Synth made = loadSoundFont(chosen);
+      Synth made = loadSoundFont(progress.chosenPath);
       if (!made.synth)
-        made.why = std::string("the SoundFont ") + chosen +
-                   " (VARDELIN_SOUNDFONT) cannot be loaded (" + made.why + ")";
+        made.why =
+            "the SoundFont " + chosen + " (VARDELIN_SOUNDFONT) cannot be loaded (" + made.why + ")";
       return made;
     }
     std::vector<std::string> places;
@@ -487,6 +490,9 @@ class FluidOutput final : public MidiOutput {
   void prepare() override {
     if (preparation_ || failed_) return;
     auto preparation = std::make_shared<Preparation>();
+    chooseSoundFont();
+    preparation->chosenTyped = chosenTyped_;
+    preparation->chosenPath = chosenPath_;
     try {
       std::thread(prepareOnThread, preparation).detach();
     } catch (const std::system_error&) {  // no thread can be made (a process or memory limit)
@@ -613,6 +619,20 @@ class FluidOutput final : public MidiOutput {
     return std::move(preparation->made);
   }
 
+  // VARDELIN_SOUNDFONT, read once at the first preparation: a relative path names a file from
+  // the folder the program runs in then (the folder it was started from when the music is
+  // prepared before the display), and later preparations load the same file.
+  void chooseSoundFont() {
+    if (chosenRead_) return;
+    chosenRead_ = true;
+    const char* chosen = std::getenv("VARDELIN_SOUNDFONT");
+    if (!chosen || !*chosen) return;
+    chosenTyped_ = chosenPath_ = chosen;
+    if (chosen[0] == '/') return;
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder)) chosenPath_ = std::string(folder) + "/" + chosen;
+  }
+
   bool fail(const std::string& why, const char* detail) {
     close();
     failed_ = true;
@@ -631,11 +651,13 @@ class FluidOutput final : public MidiOutput {
   std::atomic<bool> broken_{false};  // a call into the synthesizer faulted
   MidiLongDone done_ = nullptr;
   std::shared_ptr<Preparation> preparation_;
+  bool chosenRead_ = false;
+  std::string chosenTyped_, chosenPath_;
 };
 
 FluidOutput& theFluidOutput() {
-  // Never destroyed: it is first made after dxinit has set its exit hook, so a static object
-  // would be destroyed before that hook's dxterm closes the music on a return from main.
+  // Never destroyed: dxinit's exit hook closes the music through it on a return from main, and
+  // a synthesizer may still be loading on its thread while the process ends.
   static FluidOutput* output = new FluidOutput;
   return *output;
 }
