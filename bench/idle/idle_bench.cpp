@@ -26,6 +26,7 @@ void openWindow(Depth depth) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);  // whatever the shell has: no window system here
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   TestModeOptions options;
+  options.checkrowmarks = false;  // the present as the program has it
   options.desktopbpp = depth == Depth::bits15 ? 15 : testsupport::bitsPerPixel(depth);
   dxtestmode(options);
   dxinit("idle_bench", 640, 480, testsupport::bitsPerPixel(depth), false);

@@ -166,6 +166,8 @@ bool dxtestwaitminimised() {
 
 bool dxtestrendering() { return test.options.render; }
 
+bool dxtestcheckrowmarks() { return dxintestmode() && test.options.checkrowmarks; }
+
 void dxtestrefusedisplay(int attempts) { test.refusals = attempts; }
 
 bool dxtestrefusesdisplay() {
