@@ -1,5 +1,6 @@
-// Board drawing: repaints the out-of-date cells, then the blocks and the mage row by row; the
-// crystal's glow over a fresh copy of what lies under it.
+// Board drawing: repaints the out-of-date cells, then the blocks and the mage row by row where
+// the screen does not already show them; the crystal's glow over a fresh copy of what lies
+// under it.
 #include "game/board_draw.h"
 
 #include <algorithm>
@@ -81,6 +82,86 @@ void drawThings(const Board& board, int row, int magePhase) {
               mage.pixelY + boardTop);
 }
 
+// What the screen shows of a block or the mage: where it was put last and with which picture
+// (-1: nothing shown).
+struct ShownThing {
+  int32_t pixelX = 0, pixelY = 0;
+  int picture = -1;
+  bool operator==(const ShownThing&) const = default;
+};
+
+ShownThing shownBlocks[kMaxBlocks];
+ShownThing shownMage;
+
+// The cells of the grid a 32 x 32 picture at a board pixel position covers (none when it lies
+// outside the grid).
+struct CoveredCells {
+  int left, top, right, bottom;  // inclusive
+  bool any() const { return left <= right && top <= bottom; }
+};
+
+CoveredCells coveredCells(int32_t pixelX, int32_t pixelY) {
+  auto cellOf = [](int32_t pixel) { return pixel >= 0 ? pixel / cellSize : -1; };
+  return {std::max(cellOf(pixelX), 0), std::max(cellOf(pixelY), 0),
+          std::min(cellOf(pixelX + cellSize - 1), kFloorWidth - 1),
+          std::min(cellOf(pixelY + cellSize - 1), kFloorHeight - 1)};
+}
+
+template <class Each>
+void forCovered(const CoveredCells& c, const Each& each) {
+  for (int y = c.top; y <= c.bottom; ++y)
+    for (int x = c.left; x <= c.right; ++x) each(x, y);
+}
+
+ShownThing blockShown(const Block& block) {
+  if (!block.live()) return {};
+  return {block.pixelX, block.pixelY, block.gold ? picGoldIce : picIce};
+}
+
+ShownThing mageShown(const Mage& mage, int magePhase) {
+  return {mage.pixelX, mage.pixelY, picMage1 + 2 * (mage.facing & 3) + magePhase};
+}
+
+// A thing that changed since it was shown has the cells under its old picture painted
+// afresh, which takes the old picture off the screen.
+void markShownCells(Board& board, const ShownThing& shown, const ShownThing& now) {
+  if (shown == now || shown.picture < 0) return;
+  forCovered(coveredCells(shown.pixelX, shown.pixelY),
+             [&](int x, int y) { board.dirty[y][x] = 1; });
+}
+
+// Puts a thing with its row unless the screen already shows it: it is put when it changed
+// since it was shown, or when anything under it was painted in this pass (a cell, or a thing
+// drawn before it), and then counts as painted over its cells for the things drawn after it.
+// A put over the same picture gives the same pixels, so the screen is what putting every thing
+// every frame would show.
+void putChanged(const ShownThing& now, ShownThing& shown,
+                bool (&painted)[kFloorHeight][kFloorWidth]) {
+  if (now.picture < 0) {
+    shown = now;
+    return;
+  }
+  const CoveredCells cells = coveredCells(now.pixelX, now.pixelY);
+  bool due = now != shown || !cells.any();
+  if (!due) forCovered(cells, [&](int x, int y) { due = due || painted[y][x]; });
+  if (!due) return;
+  dx::dxput(picture(now.picture), now.pixelX, now.pixelY + boardTop);
+  forCovered(cells, [&](int x, int y) { painted[y][x] = true; });
+  shown = now;
+}
+
+// The blocks and the mage of a row that the screen does not show as they are.
+void drawChangedThings(const Board& board, int row, int magePhase,
+                       bool (&painted)[kFloorHeight][kFloorWidth]) {
+  for (int slot = 0; slot < kMaxBlocks; ++slot) {
+    const Block& block = board.blocks[slot];
+    if (block.live() && drawRow(block.pixelY) == row)
+      putChanged(blockShown(block), shownBlocks[slot], painted);
+  }
+  const Mage& mage = board.mage;
+  if (drawRow(mage.pixelY) == row) putChanged(mageShown(mage, magePhase), shownMage, painted);
+}
+
 // Narrows the clipping to a rectangle for the holder's life.
 class ClipTo {
  public:
@@ -108,13 +189,22 @@ BoardPhases boardPhases(uint32_t t) {
           static_cast<int>((t % 500) / 250)};
 }
 
-void resetBoardPhases() { shownPhases = {-1, -1, -1}; }
+void resetBoardPhases() {
+  shownPhases = {-1, -1, -1};
+  for (ShownThing& shown : shownBlocks) shown = {};
+  shownMage = {};
+}
 
 void drawBoard(Board& board) {
   const uint32_t t = dx::dxtimems();
   const BoardPhases phases = boardPhases(t);
   const bool fireTurned = phases.fire != shownPhases.fire;
   const bool wonderTurned = phases.wonder != shownPhases.wonder;
+  // Things that moved, changed or went: the cells under their old pictures are painted afresh.
+  for (int slot = 0; slot < kMaxBlocks; ++slot)
+    markShownCells(board, shownBlocks[slot], blockShown(board.blocks[slot]));
+  markShownCells(board, shownMage, mageShown(board.mage, phases.mage));
+  bool painted[kFloorHeight][kFloorWidth] = {};
   for (int y = 0; y < kFloorHeight; ++y) {
     for (int x = 0; x < kFloorWidth; ++x) {
       const int32_t v = board.cell[y][x];
@@ -125,11 +215,12 @@ void drawBoard(Board& board) {
                      (v >= 800 && wonderTurned) || v == Crystal || underGlow;
       if (!repaint) continue;
       board.dirty[y][x] = 0;
+      painted[y][x] = true;
       // The crystal's strength is read again when its cell is painted.
       paintCell(v, cellSize * x, boardTop + cellSize * y, phases,
                 v == Crystal ? dx::dxtimems() : t);
     }
-    drawThings(board, y, phases.mage);
+    drawChangedThings(board, y, phases.mage, painted);
   }
   shownPhases = phases;
 }

@@ -53,11 +53,14 @@ struct BoardPhases {
 };
 BoardPhases boardPhases(uint32_t t);
 
-// Paints the cells that are out of date (dirty, or animated cells whose phase changed, and
-// every crystal), then every block and the mage with the lowest row they reach; clears the
-// dirty flags it used. The board fills the screen from y = 32.
+// Paints the cells that are out of date (dirty, under a block or the mage that moved or changed
+// its picture since the last call, or animated cells whose phase changed, and every crystal),
+// then, with the lowest row they reach, the blocks and the mage that changed or lie over a cell
+// or thing painted in this call; clears the dirty flags it used. The screen is the same as if
+// every block and the mage were put every call. The board fills the screen from y = 32.
 void drawBoard(Board& board);
-// Forgets the phases of the previous call, so the next call repaints every animated cell.
+// Forgets the phases and the things of the previous call, so the next call repaints every
+// animated cell and puts every block and the mage.
 void resetBoardPhases();
 // Draws the crystal of cell (cx, cy) with its glow at strength (0..100) over a fresh copy of
 // everything under its pictures, as drawBoard last showed it: the cell above (which they reach

@@ -70,11 +70,13 @@ int runVardelin(int argc, char** argv) {
   const std::string startFolder = currentFolder();
   dx::dxtranslation("vardelin", catalogueFolders());
   try {
+    // The synthesizer needs nothing of the display: its SoundFont loads while the window is
+    // opened and the pictures are made.
+    dx::dxmidiprepare();
     if (!dx::dxinit(dx::dxtr("Vardelin ～ The Vardelin"), 640, 480, 0, true)) {
       std::fprintf(stderr, "vardelin: the display could not be set up\n");
       return 1;
     }
-    dx::dxmidiprepare();  // the synthesizer loads while the pictures are made
     loadCursors();
     loadPictures();
 

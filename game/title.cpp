@@ -75,38 +75,55 @@ void drawMenuPicture(const TitleMenu& menu) {
   }
 }
 
-// The menu picture under each item's highlight frame (the rectangle from (100, 120 + 60 i)
-// to (540, 180 + 60 i)), and the item whose frame is on the screen: a frame is drawn anew by
-// putting back only the part the last one covered, since the rest of the screen never changes.
+// An item's highlight frame (the rectangle from (100, 120 + 60 i) to (540, 180 + 60 i)) is
+// four bars: top, bottom, left and right, each as x, y, width, height.
+struct Bar {
+  int x, y, width, height;
+};
+
+std::array<Bar, 4> frameBars(int item) {
+  const int top = 60 * item;
+  return {{{100, 120 + top, 440, 8},
+           {100, 172 + top, 440, 8},
+           {100, 128 + top, 8, 44},
+           {532, 128 + top, 8, 44}}};
+}
+
+// The menu picture under each item's four bars, and the item whose frame is on the screen: a
+// frame is drawn anew by putting back only the bars the last one covered, since nothing else
+// on the screen changes.
 struct MenuBackground {
-  std::array<HeldBitmap, titleItems> items;
+  std::array<std::array<HeldBitmap, 4>, titleItems> items;
   int framed = -1;
 };
 
 MenuBackground grabMenuBackground() {
   MenuBackground background;
-  for (int i = 0; i < titleItems; ++i)
-    background.items[static_cast<size_t>(i)].reset(dx::dxgrab(100, 120 + 60 * i, 440, 60, true));
+  for (int i = 0; i < titleItems; ++i) {
+    const std::array<Bar, 4> bars = frameBars(i);
+    for (size_t b = 0; b < bars.size(); ++b)
+      background.items[static_cast<size_t>(i)][b].reset(
+          dx::dxgrab(bars[b].x, bars[b].y, bars[b].width, bars[b].height, true));
+  }
   return background;
 }
 
 void drawHighlight(MenuBackground& background, int selection, int pulse) {
   using namespace dx;
-  if (background.framed >= 0)
-    dxputsolid(background.items[static_cast<size_t>(background.framed)].get(), 100,
-               120 + 60 * background.framed);
+  if (background.framed >= 0) {
+    const std::array<Bar, 4> bars = frameBars(background.framed);
+    // Solid: the picture's black pixels are put back too.
+    for (size_t b = 0; b < bars.size(); ++b)
+      dxputsolid(background.items[static_cast<size_t>(background.framed)][b].get(), bars[b].x,
+                 bars[b].y);
+  }
   background.framed = selection;
   const int strength = titlePulse(pulse);
-  const int top = 60 * selection;
-  const int bars[4][4] = {{100, 120 + top, 440, 8},
-                          {100, 172 + top, 440, 8},
-                          {100, 128 + top, 8, 44},
-                          {532, 128 + top, 8, 44}};
-  for (const auto& bar : bars) {
+  for (const Bar& bar : frameBars(selection)) {
     if (dxstate.dxbpp == 8)
-      dxfilldither(bar[0], bar[1], bar[2], bar[3], white(), strength);
+      dxfilldither(bar.x, bar.y, bar.width, bar.height, white(), strength);
     else
-      dxfillalpha(bar[0], bar[1], bar[2], bar[3], white(), strength);
+      dxfillalpha(bar.x, bar.y, bar.width, bar.height, white(), strength);
   }
   serviceFrame();
 }

@@ -26,6 +26,7 @@ void openWindow(Depth depth) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);  // whatever the shell has: no window system here
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   TestModeOptions options;
+  options.checkrowmarks = false;  // the present as the program has it
   options.desktopbpp = depth == Depth::bits15 ? 15 : testsupport::bitsPerPixel(depth);
   dxtestmode(options);
   dxinit("idle_bench", 640, 480, testsupport::bitsPerPixel(depth), false);
@@ -68,16 +69,19 @@ void PresentUnchangedCold(benchmark::State& state) { presentUnchanged(state, tru
 void titleMenuFrame(benchmark::State& state, bool cold) {
   const Depth depth = static_cast<Depth>(state.range(0));
   openWindow(depth);
-  // The first item's frame: (100, 120) to (540, 180), its bars 8 pixels thick.
-  dxBitmap* under = dxgrab(100, 120, 440, 60, true);
+  // The first item's frame: (100, 120) to (540, 180), its bars 8 pixels thick; as the title
+  // does, only the picture under the four bars is put back.
   const int bars[4][4] = {
       {100, 120, 440, 8}, {100, 172, 440, 8}, {100, 128, 8, 44}, {532, 128, 8, 44}};
+  dxBitmap* under[4];
+  for (int b = 0; b < 4; ++b)
+    under[b] = dxgrab(bars[b][0], bars[b][1], bars[b][2], bars[b][3], true);
   int pulse = 0;
   for (auto _ : state) {
     if (cold) evictFrames(state);
     pulse = (pulse + 1) % 120;
     const int strength = pulse <= 60 ? pulse + 20 : 140 - pulse;
-    dxputsolid(under, 100, 120);
+    for (int b = 0; b < 4; ++b) dxputsolid(under[b], bars[b][0], bars[b][1]);
     for (const auto& bar : bars) {
       if (dxstate.dxbpp == 8)
         dxfilldither(bar[0], bar[1], bar[2], bar[3], dxrgb(255, 255, 255), strength);
@@ -87,7 +91,7 @@ void titleMenuFrame(benchmark::State& state, bool cold) {
     dxpresent();
   }
   state.SetLabel(testsupport::depthName(depth));
-  dxfree(under);
+  for (dxBitmap* bitmap : under) dxfree(bitmap);
   closeWindow();
 }
 void TitleMenuFrame(benchmark::State& state) { titleMenuFrame(state, false); }

@@ -22,33 +22,20 @@
 
 #include "dx/midi/midi.h"
 #include "dx/midi/output.h"
+#include "dx/midi/synth_settings.h"
 #include "step_clock.h"
 
 namespace {
 
-// The game's synthesizer (dx/midi/fluid_output.cpp): keep these in step with it.
-constexpr int sampleRate = 44100;
-constexpr int gameBufferFrames = 1024;
-constexpr double synthGain = 0.4;
-const char* const soundFontPlaces[] = {
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf3/default-GM.sf3",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-};
+// The game's synthesizer, with the library's own settings.
+constexpr int sampleRate = dx::dxsynthsamplerate;
+constexpr int gameBufferFrames = dx::dxsynthbufferframes;
 
 fluid_settings_t* gameSettings() {
   for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
     fluid_set_log_function(level, nullptr, nullptr);
   fluid_settings_t* settings = new_fluid_settings();
-  fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-  fluid_settings_setnum(settings, "synth.gain", synthGain);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
-  fluid_settings_setint(settings, "synth.device-id", 0x10);
-  fluid_settings_setint(settings, "synth.reverb.active", 1);
-  fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
-  fluid_settings_setnum(settings, "synth.reverb.level", 0.3);
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+  dx::dxsynthconfigure(settings);
   return settings;
 }
 
@@ -66,7 +53,7 @@ std::string loadSoundFont(fluid_synth_t* synth, fluid_settings_t* settings, cons
         configured)
       tries.push_back(configured);
     fluid_free(configured);
-    tries.insert(tries.end(), std::begin(soundFontPlaces), std::end(soundFontPlaces));
+    tries.insert(tries.end(), std::begin(dx::dxsoundfontplaces), std::end(dx::dxsoundfontplaces));
   }
   for (const std::string& path : tries)
     if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) return path;
@@ -82,43 +69,9 @@ class SynthOutput final : public dx::MidiOutput {
     return true;
   }
   uint32_t settleMs() const override { return 0; }
-  void shortmsg(uint32_t msg) override {
-    const int status = msg & 0xF0, channel = msg & 0x0F;
-    const int data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
-    switch (status) {
-      case 0x80:
-        fluid_synth_noteoff(synth_, channel, data1);
-        break;
-      case 0x90:
-        fluid_synth_noteon(synth_, channel, data1, data2);
-        break;
-      case 0xA0:
-        fluid_synth_key_pressure(synth_, channel, data1, data2);
-        break;
-      case 0xB0:
-        fluid_synth_cc(synth_, channel, data1, data2);
-        break;
-      case 0xC0:
-        fluid_synth_program_change(synth_, channel, data1);
-        break;
-      case 0xD0:
-        fluid_synth_channel_pressure(synth_, channel, data1);
-        break;
-      case 0xE0:
-        fluid_synth_pitch_bend(synth_, channel, data1 | data2 << 7);
-        break;
-      default:
-        break;
-    }
-  }
+  void shortmsg(uint32_t msg) override { dx::dxsynthshortmsg(synth_, msg); }
   void longmsg(dx::MidiLongHeader* header) override {
-    const unsigned char* data = header->data;
-    const uint32_t size = header->size;
-    if (size >= 2 && data[0] == 0xF0) {
-      const uint32_t inner = size - 1 - (data[size - 1] == 0xF7 ? 1 : 0);
-      fluid_synth_sysex(synth_, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
-                        nullptr, nullptr, nullptr, 0);
-    }
+    dx::dxsynthlongmsg(synth_, header->data, header->size);
     if (done_) done_(header);
   }
   void reset() override {

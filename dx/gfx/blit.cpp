@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dx/gfx/blitloops.h"
+#include "dx/gfx/rowmarks.h"
 #include "dx/gfx/surface.h"
 
 namespace dx {
@@ -82,6 +83,7 @@ uint8_t* unclippedTarget(const Picture& p, int x, int y) {
     return nullptr;
   if (c.left < 0 || c.top < 0 || c.right > b.width || c.bottom > b.height) return nullptr;
   if (!p.pixels || !b.pixels) return nullptr;
+  dxmarkrows(&b, y, y + p.height);  // the present compares these rows
   return b.pixels + static_cast<ptrdiff_t>(y) * b.pitch +
          static_cast<ptrdiff_t>(x) * b.bytesperpixel;
 }

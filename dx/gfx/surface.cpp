@@ -9,6 +9,7 @@
 
 #include "dx/core/error.h"
 #include "dx/gfx/blitloops.h"
+#include "dx/gfx/rowmarks.h"
 
 namespace dx {
 
@@ -57,12 +58,14 @@ Picture* dxnewpicture(int width, int height, int bytesperpixel) {
 
 void dxdeletepicture(Picture* picture) {
   if (!picture) return;
+  if (picture == dxbackbuffer) dxmarkallrows();  // a new one may take its place
   ::operator delete[](picture->pixels, pixelAlignment);
   delete picture;
 }
 
 PixelLock dxlock(Picture* picture, const Rect& area) {
   if (!picture || !picture->pixels || !insidePicture(*picture, area)) return {};
+  dxmarkrows(picture, area.top, area.bottom);  // the present compares these rows
   return {pixelAddress(*picture, area.left, area.top), picture->pitch, picture->bytesperpixel};
 }
 
@@ -163,6 +166,7 @@ DXDC* dxgetdc() {
   currentContext.clip =
       Rect{std::max(c.left, 0), std::max(c.top, 0), std::min(c.right, dxbackbuffer->width),
            std::min(c.bottom, dxbackbuffer->height)};
+  dxmarkrows(dxbackbuffer, currentContext.clip.top, currentContext.clip.bottom);
   return &currentContext;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "dx/midi/fault_guard.h"
 #include "dx/midi/output.h"
 #include "dx/midi/soundfont.h"
+#include "dx/midi/synth_settings.h"
 
 namespace dx {
 
@@ -35,24 +37,14 @@ namespace dx {
 
 namespace {
 
-constexpr int sampleRate = 44100;
-constexpr int bufferFrames = 1024;  // about 23 ms of latency
-// The game's loudest piece peaks near -7 dBFS at this gain with the General MIDI SoundFont, and
-// a fade's first step (volume 127 instead of the default 100) adds about 4 dB: headroom left.
-constexpr double synthGain = 0.4;
+constexpr int sampleRate = dxsynthsamplerate;
+constexpr int bufferFrames = dxsynthbufferframes;  // about 23 ms of latency
 // How long an open waits for the SoundFont to load: a file that blocks (a stalled network
 // file system) must not hold the game.
 constexpr auto loadDeadline = std::chrono::seconds(2);
 // A SoundFont's bytes outside its samples (header and preset tables, 0.2 MB in the General MIDI
 // one) are kept in memory; a file claiming more is refused as damaged.
 constexpr uint64_t structureLimit = uint64_t{64} << 20;
-
-const char* const soundFontPlaces[] = {
-    "/usr/share/sounds/sf2/default-GM.sf2",
-    "/usr/share/sounds/sf3/default-GM.sf3",
-    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-    "/usr/share/sounds/sf2/TimGM6mb.sf2",
-};
 
 std::string errorText(int error) { return std::generic_category().message(error); }
 
@@ -263,20 +255,6 @@ int closeHeld(void* handle) {
   return FLUID_OK;
 }
 
-void configure(fluid_settings_t* settings) {
-  fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-  fluid_settings_setnum(settings, "synth.gain", synthGain);
-  fluid_settings_setint(settings, "synth.chorus.active", 0);
-  // The GS Reset the sequencer sends is addressed to device 0x10; GM System On to all.
-  fluid_settings_setint(settings, "synth.device-id", 0x10);
-  fluid_settings_setint(settings, "synth.reverb.active", 1);
-  fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
-  fluid_settings_setnum(settings, "synth.reverb.level", 0.3);
-  // The samples of an instrument are read when a channel first selects it, not all of the
-  // SoundFont's at once: a third of the time to start and a fraction of the memory.
-  fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-}
-
 // What the guarded part of a load makes. FluidSynth faults on some failed allocations (under an
 // address-space limit); whatever it made by then is left alone.
 struct LoadWork {
@@ -292,7 +270,7 @@ void makeAndLoad(void* data) {
   auto* work = static_cast<LoadWork*>(data);
   work->settings = new_fluid_settings();
   if (!work->settings) return;
-  configure(work->settings);
+  dxsynthconfigure(work->settings);
   if (!work->name) {
     if (fluid_settings_dupstr(work->settings, "synth.default-soundfont", &work->configured) !=
         FLUID_OK)
@@ -353,6 +331,8 @@ struct Preparation {
   std::condition_variable finished;
   bool done = false, abandoned = false;
   std::string trying;  // the SoundFont being loaded
+  // VARDELIN_SOUNDFONT as typed (empty: not set) and the path it names.
+  std::string chosenTyped, chosenPath;
   Synth made;
 };
 
@@ -400,18 +380,18 @@ Synth makeSynth(Preparation& progress) {
     // FluidSynth would print its own complaints; we say why in one line of our own.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
       fluid_set_log_function(level, nullptr, nullptr);
-    if (const char* chosen = std::getenv("VARDELIN_SOUNDFONT"); chosen && *chosen) {
+    if (const std::string& chosen = progress.chosenTyped; !chosen.empty()) {
       trying(chosen);
-      Synth made = loadSoundFont(chosen);
+      Synth made = loadSoundFont(progress.chosenPath);
       if (!made.synth)
-        made.why = std::string("the SoundFont ") + chosen +
-                   " (VARDELIN_SOUNDFONT) cannot be loaded (" + made.why + ")";
+        made.why =
+            "the SoundFont " + chosen + " (VARDELIN_SOUNDFONT) cannot be loaded (" + made.why + ")";
       return made;
     }
     std::vector<std::string> places;
     if (std::string configured = configuredSoundFont(); !configured.empty())
       places.push_back(configured);
-    places.insert(places.end(), std::begin(soundFontPlaces), std::end(soundFontPlaces));
+    places.insert(places.end(), std::begin(dxsoundfontplaces), std::end(dxsoundfontplaces));
     std::string firstFailure;  // of a file that is there
     for (const std::string& path : places) {
       trying(path);
@@ -487,6 +467,9 @@ class FluidOutput final : public MidiOutput {
   void prepare() override {
     if (preparation_ || failed_) return;
     auto preparation = std::make_shared<Preparation>();
+    chooseSoundFont();
+    preparation->chosenTyped = chosenTyped_;
+    preparation->chosenPath = chosenPath_;
     try {
       std::thread(prepareOnThread, preparation).detach();
     } catch (const std::system_error&) {  // no thread can be made (a process or memory limit)
@@ -497,9 +480,7 @@ class FluidOutput final : public MidiOutput {
   }
 
   void shortmsg(uint32_t msg) override {
-    const int status = msg & 0xFF, channel = msg & 0x0F;
-    const int data1 = (msg >> 8) & 0x7F, data2 = (msg >> 16) & 0x7F;
-    onSynth([&](fluid_synth_t* synth) { send(synth, status, channel, data1, data2); });
+    onSynth([&](fluid_synth_t* synth) { dxsynthshortmsg(synth, msg); });
   }
 
   // The synthesizer takes a system-exclusive message without its F0 and F7 and handles it at
@@ -507,13 +488,8 @@ class FluidOutput final : public MidiOutput {
   void longmsg(MidiLongHeader* header) override {
     const unsigned char* data = header->data;
     const uint32_t size = header->size;
-    if (size >= 2 && data[0] == 0xF0) {
-      const uint32_t inner = size - 1 - (data[size - 1] == 0xF7 ? 1 : 0);
-      onSynth([&](fluid_synth_t* synth) {
-        fluid_synth_sysex(synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(inner),
-                          nullptr, nullptr, nullptr, 0);
-      });
-    }
+    if (size >= 2 && data[0] == 0xF0)
+      onSynth([&](fluid_synth_t* synth) { dxsynthlongmsg(synth, data, size); });
     if (done_) done_(header);
   }
 
@@ -537,34 +513,6 @@ class FluidOutput final : public MidiOutput {
   }
 
  private:
-  static void send(fluid_synth_t* synth, int status, int channel, int data1, int data2) {
-    switch (status & 0xF0) {
-      case 0x80:
-        fluid_synth_noteoff(synth, channel, data1);
-        break;
-      case 0x90:
-        fluid_synth_noteon(synth, channel, data1, data2);
-        break;  // 0 = note off
-      case 0xA0:
-        fluid_synth_key_pressure(synth, channel, data1, data2);
-        break;
-      case 0xB0:
-        fluid_synth_cc(synth, channel, data1, data2);
-        break;
-      case 0xC0:
-        fluid_synth_program_change(synth, channel, data1);
-        break;
-      case 0xD0:
-        fluid_synth_channel_pressure(synth, channel, data1);
-        break;
-      case 0xE0:
-        fluid_synth_pitch_bend(synth, channel, data1 | data2 << 7);
-        break;
-      default:
-        break;  // system messages mean nothing to the synthesizer
-    }
-  }
-
   static void SDLCALL render(void* self, Uint8* stream, int bytes) {
     auto* out = static_cast<FluidOutput*>(self);
     auto* samples = reinterpret_cast<float*>(stream);
@@ -613,6 +561,20 @@ class FluidOutput final : public MidiOutput {
     return std::move(preparation->made);
   }
 
+  // VARDELIN_SOUNDFONT, read once at the first preparation: a relative path names a file from
+  // the folder the program runs in then (the folder it was started from when the music is
+  // prepared before the display), and later preparations load the same file.
+  void chooseSoundFont() {
+    if (chosenRead_) return;
+    chosenRead_ = true;
+    const char* chosen = std::getenv("VARDELIN_SOUNDFONT");
+    if (!chosen || !*chosen) return;
+    chosenTyped_ = chosenPath_ = chosen;
+    if (chosen[0] == '/') return;
+    char folder[PATH_MAX];
+    if (::getcwd(folder, sizeof folder)) chosenPath_ = std::string(folder) + "/" + chosen;
+  }
+
   bool fail(const std::string& why, const char* detail) {
     close();
     failed_ = true;
@@ -631,11 +593,13 @@ class FluidOutput final : public MidiOutput {
   std::atomic<bool> broken_{false};  // a call into the synthesizer faulted
   MidiLongDone done_ = nullptr;
   std::shared_ptr<Preparation> preparation_;
+  bool chosenRead_ = false;
+  std::string chosenTyped_, chosenPath_;
 };
 
 FluidOutput& theFluidOutput() {
-  // Never destroyed: it is first made after dxinit has set its exit hook, so a static object
-  // would be destroyed before that hook's dxterm closes the music on a return from main.
+  // Never destroyed: dxinit's exit hook closes the music through it on a return from main, and
+  // a synthesizer may still be loading on its thread while the process ends.
   static FluidOutput* output = new FluidOutput;
   return *output;
 }

@@ -56,7 +56,8 @@ void show(DxCursor* c) {
 
 void dxcursor(DxCursor* cursor) {
   current = cursor;
-  if (dxstate.dxhittest == 1 && dxmouse.shown) show(cursor);
+  // Play selects the cursor at every step: one already shown costs no request.
+  if (dxstate.dxhittest == 1 && dxmouse.shown) dxapplycursor(cursor);
 }
 
 DxCursor* dxcurrentcursor() { return current; }

@@ -5,8 +5,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "dx/gfx/rowmarks.h"
 #include "dx/gfx/surface.h"
 #include "dx/shell/cursor.h"
 #include "dx/shell/driver.h"
@@ -102,7 +105,9 @@ void dropRenderer() {
 bool displayReady() { return dxplatform.renderer || dxplatform.windowsurface; }
 
 // Brings p.frame up to date with the back buffer and marks in changed the rows that differ
-// from the last present (every row when everything is to be sent). True when any row changed.
+// from the last present (every row when everything is to be sent). Only the rows marked as
+// written since the last present are compared; in test mode the others are checked to be
+// unchanged. True when any row changed.
 bool convertChangedRows(bool everything, std::vector<uint8_t>& changed) {
   ShellPlatform& p = dxplatform;
   const Picture& b = *dxbackbuffer;
@@ -122,18 +127,28 @@ bool convertChangedRows(bool everything, std::vector<uint8_t>& changed) {
       everything = true;
     }
   }
+  const uint8_t* written = dxwrittenrows(dxbackbuffer);  // null: every row
+  const bool checking = dxdriver().checksrowmarks();
   changed.assign(static_cast<size_t>(b.height), 0);
   bool any = false;
   for (int y = 0; y < b.height; ++y) {
     const uint8_t* row = b.pixels + static_cast<ptrdiff_t>(y) * b.pitch;
     uint8_t* kept = p.shown.data() + static_cast<size_t>(y) * rowbytes;
+    const bool marked = everything || !written || written[y];
+    if (!marked && !checking) continue;
     if (!everything && std::memcmp(row, kept, rowbytes) == 0) continue;
+    if (!marked) {
+      std::fprintf(stderr, "dx: row %d of the back buffer changed without being marked written\n",
+                   y);
+      std::abort();
+    }
     std::memcpy(kept, row, rowbytes);
     dxconvertrow(row, p.frame.data() + static_cast<size_t>(y) * width, b.width, dxformat,
                  p.xrgbpalette);
     changed[static_cast<size_t>(y)] = 1;
     any = true;
   }
+  dxclearrowmarks(dxbackbuffer);
   return any;
 }
 

@@ -38,6 +38,9 @@ class ShellDriver {
   // Present: whether changed rows are sent to the window, and the frame as presented
   // (XRGB8888), after every present.
   virtual bool sendsframes() const = 0;
+  // Whether each present checks that no row changed without being marked written (a writer
+  // that bypasses the marks would leave its rows unsent): the headless driver's screen tests.
+  virtual bool checksrowmarks() const = 0;
   virtual void presented(const uint32_t* xrgb, int width, int height) = 0;
 
   // The message box (the standard-error line is written before either way).

@@ -35,6 +35,7 @@ class SdlDriver final : public ShellDriver {
   bool readsrestingpointer() const override { return true; }
   bool refusesdisplay() override { return false; }
   bool sendsframes() const override { return true; }
+  bool checksrowmarks() const override { return false; }
   void presented(const uint32_t*, int, int) override {}
 
   void messagebox(const char* caption, const std::string& message) override {

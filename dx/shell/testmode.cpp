@@ -190,6 +190,7 @@ class HeadlessDriver final : public ShellDriver {
   }
 
   bool sendsframes() const override { return test.options.render; }
+  bool checksrowmarks() const override { return test.options.checkrowmarks; }
   void presented(const uint32_t* xrgb, int width, int height) override {
     if (test.hook) test.hook(xrgb, width, height);
   }

@@ -72,6 +72,9 @@ struct TestModeOptions {
   int desktopbpp = 0;  // the desktop depth reported to dxinit; 0 = DX_DESKTOP_BPP or SDL's.
                        // Any value is taken (4 shows how a refused desktop depth ends).
   bool render = true;  // also draw each frame through SDL (false: only keep the frame)
+  // Each present also compares the rows nobody marked as written, and ends the program with
+  // a message when one of them changed (a writer that bypasses the marks).
+  bool checkrowmarks = true;
 };
 
 // Installs the virtual clock and an empty script (time 0 = now). Call before dxinit.

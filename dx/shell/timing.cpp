@@ -4,6 +4,7 @@
 #include "dx/shell/pacing.h"
 #include "dx/shell/platform.h"
 #include "dx/shell/shell.h"
+#include "dx/shell/xwait.h"
 
 namespace dx {
 
@@ -46,10 +47,19 @@ bool dxtick(int rate) {
       // repaint during the wait drops the schedule, which ends the wait at once.
       for (int32_t left = dxwaitleft(dxpacer.nextdue, dxclock()); left > 0;
            left = dxwaitleft(dxpacer.nextdue, dxclock())) {
-        // While the due time is far, wait for events until just before it (an event ends the
-        // wait and is pumped at once, so input stays live), then sleep the rest in one go:
-        // waking every millisecond to pump, or spinning on the pump for the last stretch,
-        // cost a tenth of a core at 60 frames.
+        // On X11 one sleep on the connection to the due time: an event ends it and is pumped
+        // at once (input stays live), and otherwise SDL is pumped only by the frame's own poll.
+        const XWait waited = dxplatform.videoup
+                                 ? dxxwaitfor(dxplatform.window, static_cast<uint32_t>(left))
+                                 : XWait::unavailable;
+        if (waited == XWait::event) {
+          dxpump();
+          continue;
+        }
+        if (waited == XWait::timeout) break;
+        // Elsewhere: wait for events until just before the due time, then sleep the rest in
+        // one go: waking every millisecond to pump, or spinning on the pump for the last
+        // stretch, cost a tenth of a core at 60 frames.
         if (const uint32_t slices = dxwaitslices(left, sliceMs * 1000)) {
           if (dxwaitforevents(slices * sliceMs)) dxpump();
         } else {

@@ -96,9 +96,11 @@ bool decideMage(Board& b, WantedDirection wanted, int& kicked) {
   return false;
 }
 
-// Phase 2, the mage's motion: 2 pixels a step.
+// Phase 2, the mage's motion: 2 pixels a step. The cells he leaves are marked only when he
+// moves; the drawing itself sees when his picture changes while he stands.
 void moveMage(Board& b) {
   Mage& m = b.mage;
+  if (m.dx == 0 && m.dy == 0) return;
   markCovered(b, m.pixelX, m.pixelY);
   m.pixelX += 2 * m.dx;
   m.pixelY += 2 * m.dy;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -358,6 +360,66 @@ TEST(BoardDrawing, TheEndingsGlowIsDrawnOverAFreshCopyOfWhatLiesUnderIt) {
     require(screenPixel(a.x - 1, a.top + 20) == mark && screenPixel(a.x + 32, a.top + 20) == mark &&
                 screenPixel(a.x + 5, a.top - 1) == mark && screenPixel(a.x + 5, a.top + 48) == mark,
             "the pixels around the crystal's pictures stay");
+    std::_Exit(0);
+  };
+  expectScenario(scenario);
+}
+
+// A floor where everything moves: blocks on arrows, fires, a generator and an absorber, gold
+// ice, a crystal; every cell has a picture.
+const char* const busyFloor =
+    "WWWWWWWWWWWWWWWWWWWW\n"
+    "W.I..>..I...v..O...W\n"
+    "W..I...I..F....I...W\n"
+    "W.>..I....I..<...I.W\n"
+    "W...G.....M.....A..W\n"
+    "W.I...^..I..I....F.W\n"
+    "W..O....I.....I....W\n"
+    "W.....F.....>...I..W\n"
+    "W..I....v.I........W\n"
+    "W...I........C.I...W\n"
+    "W.<...I..I.....^...W\n"
+    "W....I....F...I..I.W\n"
+    "W.I.....I....I.....W\n"
+    "WWWWWWWWWWWWWWWWWWWW\n";
+
+// Frame after frame of random play, with the mage often standing through his picture's turns:
+// what drawBoard shows, drawing only what changed, is what painting every cell and putting
+// every thing shows.
+TEST(BoardDrawing, DrawingOnlyWhatChangedShowsTheSameAsAFullRepaint) {
+  auto scenario = [=] {
+    startSession(32);
+    loadSet({busyFloor}, "busy.flr");
+    setupFloor(1);
+    dx::dxclear(0);
+    resetBoardPhases();
+    drawBoard(board);
+    std::mt19937 draws(7);
+    Direction held{};
+    int holdLeft = 0;
+    auto wanted = [&]() -> Direction {
+      if (holdLeft-- <= 0) {
+        static constexpr Direction ways[5] = {{0, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+        held = ways[draws() % 5];
+        holdLeft = int(draws() % 60);
+      }
+      return held;
+    };
+    for (int frame = 0; frame < 1500; ++frame) {
+      int kicked = -1;
+      if (stepBoard(wanted, &kicked) || board.firesLeft == 0) setupFloor(1);
+      dx::dxvirtualclock().advance(uint64_t(1 + draws() % 20) * 1000000ull);
+      drawBoard(board);
+      HeldBitmap drawn = grabScreen();
+      std::memset(board.dirty, 1, sizeof board.dirty);
+      drawBoard(board);
+      const dx::Picture& shown = *dx::dxsurfacepicture(drawn.get());
+      for (int y = 32; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+          if (dx::dxreadpixel(shown, x, y) != screenPixel(x, y))
+            require(false, "frame " + std::to_string(frame) + ": the pixel (" + std::to_string(x) +
+                               ", " + std::to_string(y) + ") differs from a full repaint");
+    }
     std::_Exit(0);
   };
   expectScenario(scenario);

@@ -424,7 +424,8 @@ fi
 # Memory limits (not under the sanitizers, whose shadow memory needs far more address space).
 # A million floors under 200 MB: the error box's default text and status 1. Under 100 to 170
 # MB the program ends however memory allows, but never by a signal: status 0, the music off or
-# not; or status 1 with "Application Error.".
+# not; or status 1 with "Application Error.", or with the display's own message when the
+# SoundFont, loading beside the display's set-up, took the memory the display needed first.
 if [ "$part" = memory ] && helper_runs prlimit prlimit --as=209715200 true; then
   fresh
   python3 - "$here/million.flr" <<'EOF'
@@ -448,8 +449,11 @@ EOF
        timeout -k 10 "$case_limit" "${wrapper[@]}" ./vardelin >"$here/out.txt" 2>"$here/err.txt")
     status=$?
     set -e
-    unknown=$(grep -v -e '^dx: music is off: ' -e "^$caption: Application Error\.\$" "$here/err.txt" || true)
-    if { [ "$status" -eq 0 ] || { [ "$status" -eq 1 ] && grep -q 'Application Error\.' "$here/err.txt"; }; } &&
+    display="$caption: DirectDraw の初期化に失敗しました。"
+    unknown=$(grep -v -e '^dx: music is off: ' -e "^$caption: Application Error\.\$" -e "^$display\$" \
+                "$here/err.txt" || true)
+    if { [ "$status" -eq 0 ] ||
+         { [ "$status" -eq 1 ] && grep -q -e 'Application Error\.' -e "^$display\$" "$here/err.txt"; }; } &&
        [ -z "$unknown" ]; then
       echo "ok   under $megabytes MB: status $status"
     else

@@ -130,6 +130,7 @@ bool mageDecides(Board& b, WantedDirection wanted, int& kicked) {
 
 void mageMoves(Board& b) {
   Mage& m = b.mage;
+  if (m.dx == 0 && m.dy == 0) return;  // a standing mage marks nothing
   dirtyAround(b, m.pixelX, m.pixelY);
   m.pixelX += 2 * m.dx;
   m.pixelY += 2 * m.dy;

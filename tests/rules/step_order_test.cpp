@@ -100,9 +100,9 @@ TEST(StepOrder, NewBlockWaitsOnItsGeneratorUntilTheWayOpens) {
   EXPECT_NE(r.blockAt(3, 1), nullptr);
 }
 
-// After the dirty flags are cleared, one step marks exactly the cells around the mage (even
-// at rest), the cells a moving or stopping block covers, every generator, and an absorber only
-// while its ice shrinks; a waiting block marks nothing.
+// After the dirty flags are cleared, one step marks exactly the cells around a moving mage,
+// the cells a moving or stopping block covers, every generator, and an absorber only while its
+// ice shrinks; a standing mage and a waiting block mark nothing.
 TEST(DirtyMarks, OneStepMarksExactlyWhatMovesAndTheWonderCells) {
   struct Case {
     const char* name;
@@ -111,7 +111,7 @@ TEST(DirtyMarks, OneStepMarksExactlyWhatMovesAndTheWonderCells) {
     Cells expected;
   };
   const Case cases[] = {
-      {"mage at rest", {"WWWW", "WM.W", "WWWW"}, [](RulesBoard&) {}, {{1, 1}}},
+      {"mage at rest", {"WWWW", "WM.W", "WWWW"}, [](RulesBoard&) {}, {}},
       {"mage between cells",
        {"WWWW", "WM.W", "WWWW"},
        [](RulesBoard& r) {
@@ -129,14 +129,14 @@ TEST(DirtyMarks, OneStepMarksExactlyWhatMovesAndTheWonderCells) {
       {"block kicked against a wall stops in its cell",
        {"WWWW", "WMIW", "WWWW"},
        [](RulesBoard& r) { r.player.script = {kRight}; },
-       {{1, 1}, {2, 1}}},
+       {{2, 1}}},
       {"block sliding between cells",
        {"WWWWWW", "WMI..W", "WWWWWW"},
        [](RulesBoard& r) {
          r.player.script = {kRight};
          r.steps(2);
        },
-       {{1, 1}, {2, 1}, {3, 1}}},  // at pixel 80, over (2, 1) and (3, 1)
+       {{2, 1}, {3, 1}}},  // at pixel 80, over (2, 1) and (3, 1)
       {"block waiting on an arrow",
        {"WWWWW", "WM.>W", "WWWWW"},
        [](RulesBoard& r) {
@@ -148,15 +148,15 @@ TEST(DirtyMarks, OneStepMarksExactlyWhatMovesAndTheWonderCells) {
          k.cellY = 1;
          r.board.occupancy[1][3] = 0;
        },
-       {{1, 1}}},
+       {}},
       {"generator counting, absorber at rest",
        {"WWWWW", "WMGAW", "WWWWW"},
        [](RulesBoard&) {},
-       {{1, 1}, {2, 1}}},
+       {{2, 1}}},
       {"absorber shrinking",
        {"WWWWW", "WM.AW", "WWWWW"},
        [](RulesBoard& r) { r.board.cell[1][3] = 905; },
-       {{1, 1}, {3, 1}}},
+       {{3, 1}}},
   };
   for (const Case& c : cases) {
     RulesBoard r(floorOf(c.rows));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dx/dx.h"
+#include "dx/gfx/rowmarks.h"
 #include "dx/shell/pixels.h"
 #include "dx/shell/platform.h"
 
@@ -398,7 +399,9 @@ TEST(ShellWaits, AWindowSystemEventEndsTheWaitEarly) {
 
 // ---- present ----
 
+// Fills the back buffer through a lock of the whole picture, which marks every row written.
 void fillBackBuffer(uint32_t value) {
+  dxlock(dxbackbuffer);
   for (int y = 0; y < dxbackbuffer->height; ++y)
     for (int x = 0; x < dxbackbuffer->width; ++x)
       std::memcpy(dxbackbuffer->pixels + y * dxbackbuffer->pitch + x * dxbackbuffer->bytesperpixel,
@@ -473,8 +476,8 @@ TEST_P(PresentAt, OnlyChangedRowsAreSentAndTheScreenAlwaysHoldsTheWholePicture) 
   for (int round = 0; round < 24; ++round) {
     const int rows = round % 4 == 0 ? 0 : round % 4 == 1 ? 1 : round % 4 == 2 ? 7 : 200;
     for (int i = 0; i < rows; ++i) {
-      uint8_t* row =
-          b.pixels + static_cast<ptrdiff_t>(next() % static_cast<uint32_t>(b.height)) * b.pitch;
+      const int y = static_cast<int>(next() % static_cast<uint32_t>(b.height));
+      uint8_t* row = dxlock(dxbackbuffer, Rect{0, y, b.width, y + 1}).pixels;  // marks the row
       const int x = static_cast<int>(next() % static_cast<uint32_t>(b.width * b.bytesperpixel));
       row[x] = static_cast<uint8_t>(next());
     }
@@ -495,6 +498,44 @@ TEST_P(PresentAt, OnlyChangedRowsAreSentAndTheScreenAlwaysHoldsTheWholePicture) 
                 0)
           << "round " << round << " row " << y;
   }
+}
+
+// The present compares only the rows written since the last one: through a lock, a put (clipped
+// or not) or text. A row changed behind the marks' back is not sent, and in test mode the
+// present says so and ends the program.
+TEST_F(Shell, ThePresentComparesOnlyTheRowsMarkedWritten) {
+  start(32);
+  fillBackBuffer(0x102030);
+  dxpresent();
+  EXPECT_EQ(dxwrittenrows(dxbackbuffer)[0], 0);
+  dxBitmap* tile = dxcreate(32, 32);
+  dxput(tile, 64, 100);  // the unclipped put: rows 100..131
+  dxstate.dxcliprect = {0, 0, 640, 120};
+  dxput(tile, 600, 110);  // clipped: rows 110..119
+  dxstate.dxcliprect = {0, 0, 640, 480};
+  dxfill(0, 300, 10, 2, 0);  // rows 300, 301
+  const uint8_t* written = dxwrittenrows(dxbackbuffer);
+  ASSERT_NE(written, nullptr);
+  std::vector<int> rows;
+  for (int y = 0; y < 480; ++y)
+    if (written[y]) rows.push_back(y);
+  std::vector<int> expected;
+  for (int y = 100; y < 132; ++y) expected.push_back(y);
+  expected.push_back(300);
+  expected.push_back(301);
+  EXPECT_EQ(rows, expected);
+  dxpresent();
+  EXPECT_EQ(dxlastframe()[5 + 300 * 640], 0u);
+  EXPECT_EQ(dxlastframe()[5 + 299 * 640], 0x102030u);
+  dxfree(tile);
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        dxbackbuffer->pixels[200 * dxbackbuffer->pitch] ^= 0xFF;  // behind the marks' back
+        dxpresent();
+      },
+      "row 200 of the back buffer changed without being marked written");
 }
 
 TEST_F(Shell, FrameHookAndChecksumFollowThePresents) {
