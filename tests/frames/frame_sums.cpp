@@ -31,8 +31,6 @@
 
 namespace {
 
-using picgen::showcaseFloor;
-
 constexpr int kWidth = 640, kHeight = 480;
 
 struct Screen {
@@ -141,13 +139,7 @@ int main(int argc, char** argv) {
     currentFloor = 0;
 
     begin("climb");
-    floorSet = FloorSet{};
-    FLOORDATA floor{};
-    std::string error;
-    if (!floorFromText(showcaseFloor, floor, error)) throw std::runtime_error(error);
-    floorSet.floors.push_back(floor);
-    floorSet.header.floorCount = 1;
-    std::snprintf(recordKey, sizeof recordKey, "%s", "frames.flr");
+    picgen::useShowcaseFloorSet("frames.flr");
     const uint32_t play = dx::dxtestnow() + 4000;
     press(play, key::escape);         // the pause menu
     press(play + 1500, key::escape);  // back to the floor

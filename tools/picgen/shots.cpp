@@ -30,8 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using picgen::showcaseFloor;
-
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kReturnKey = 0x1C, kRightKey = 0xCD;
 
@@ -133,13 +131,7 @@ int main(int argc, char** argv) {
     towerMap();
     currentFloor = 0;
 
-    floorSet = FloorSet{};
-    FLOORDATA floor{};
-    std::string error;
-    if (!floorFromText(showcaseFloor, floor, error)) throw std::runtime_error(error);
-    floorSet.floors.push_back(floor);
-    floorSet.header.floorCount = 1;
-    std::snprintf(recordKey, sizeof recordKey, "%s", "picshots.flr");
+    picgen::useShowcaseFloorSet("picshots.flr");
     const uint32_t play = dx::dxtestnow() + 4000;
     shots.push_back({"board", play});
     shots.push_back({"ending-tower", play + 18500});
