@@ -1,8 +1,12 @@
-# Runs frame_sums at each depth and compares its lines with the kept ones.
+# Runs frame_sums at each depth, with the project's own fonts only, and compares its lines with
+# the kept ones; with -DWRITE=1 it writes them as the kept ones instead.
 if(NOT EXISTS "${TOOL}")
   message(FATAL_ERROR "frame_sums was not built: ${TOOL}")
 endif()
-file(STRINGS "${EXPECTED}" expected)
+include("${CMAKE_CURRENT_LIST_DIR}/project_fonts.cmake")
+if(NOT WRITE)
+  file(STRINGS "${EXPECTED}" expected)
+endif()
 set(got)
 foreach(bpp 8 16 24 32)
   execute_process(COMMAND "${TOOL}" ${bpp} RESULT_VARIABLE status OUTPUT_VARIABLE out
@@ -14,6 +18,12 @@ foreach(bpp 8 16 24 32)
   string(REPLACE "\n" ";" lines "${out}")
   list(APPEND got ${lines})
 endforeach()
+if(WRITE)
+  string(REPLACE ";" "\n" now "${got}")
+  file(WRITE "${EXPECTED}" "${now}\n")
+  message(STATUS "wrote ${EXPECTED}")
+  return()
+endif()
 set(differ FALSE)
 list(LENGTH expected expected_count)
 list(LENGTH got got_count)
